@@ -1,0 +1,210 @@
+/*
+ * kytext: UTF-8 and UTF-16 codecs, whole-text operations, full case mapping,
+ * collation by Unicode 12.0 weights and search, behind a plain C interface.
+ *
+ * Texts are byte pointers whatever their encoding (UTF-16 too). A text ends
+ * at its 0 codepoint (zero-terminated forms) or at a byte bound, start plus
+ * count (the "n" forms). The bound is tested before each codepoint, so a
+ * sequence that begins below it is read whole: keep bounds on sequence
+ * boundaries.
+ *
+ * Walking trusts its input: decoders test nothing beyond never reading past
+ * a terminating zero; run a validator over text from an untrusted source
+ * first. No function checks an output for room: size outputs with the
+ * measuring functions. Nothing here allocates, locks or performs I/O.
+ */
+#ifndef KYTEXT_H
+#define KYTEXT_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(KY_BUILDING_LIBRARY) && defined(__GNUC__)
+#define KY_API __attribute__((visibility("default")))
+#else
+#define KY_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Callback types ---------------------------------------------------- */
+
+/* Reads one codepoint at src, stores it in *cp unless cp is null, and
+ * returns the position after it. Never fails; has no limit of its own. */
+typedef const uint8_t *(*ky_decoder)(const uint8_t *src, uint32_t *cp);
+
+/* Writes cp at dst and returns dst advanced by its length. With a null dst
+ * it writes nothing and returns the length as a pointer-width value. */
+typedef uint8_t *(*ky_encoder)(uint32_t cp, uint8_t *dst);
+
+/* Returns the byte length of the well-formed sequence at src, looking at no
+ * more than avail bytes, or 0 for an ill-formed or incomplete one. */
+typedef int32_t (*ky_validator)(const uint8_t *src, size_t avail);
+
+/* Returns a codepoint's replacement, a NUL-terminated UTF-8 string in
+ * constant data, or null when the codepoint maps to itself. */
+typedef const uint8_t *(*ky_mapping)(uint32_t cp);
+
+/* Reads one codepoint at src with read, stores it in *cp (unless null) and
+ * its replacement (or null) in *replacement, and returns the position after
+ * it. limit is the first byte not to be read (KY_NO_LIMIT when the text is
+ * zero-terminated); context is the caller's and handed through. */
+typedef const uint8_t *(*ky_mapping_reader)(const uint8_t *src, const uint8_t *limit,
+        ky_decoder read, uint32_t *cp, const uint8_t **replacement, void *context);
+
+/* Yields the next codepoint of a text seen through a mapping. *pending is
+ * the caller's state per text (null at the start): the undelivered rest of
+ * the last multi-codepoint replacement. Yields 0 at the end of the text. */
+typedef const uint8_t *(*ky_mapped_read)(const uint8_t *src, const uint8_t *limit,
+        ky_decoder read, uint32_t *cp, const uint8_t **pending);
+
+/* Returns the collation weight of cp: final (0 or more) or pending
+ * (negative, asking for the next codepoint). state is null for the first
+ * codepoint of an element. */
+typedef int32_t (*ky_weight_callback)(uint32_t cp, int32_t *state, void *context);
+
+/* The bound of zero-terminated texts: no position reaches it. */
+#define KY_NO_LIMIT ((const uint8_t *)UINTPTR_MAX)
+
+/* ---- Decoders (inline; not exported symbols) ---------------------------- */
+
+/* UTF-8 (RFC 3629). The lead byte decides the length and only the low six
+ * bits of continuation bytes are used. A sequence cut short by a zero byte
+ * reads as U+FFFD and ends just before that zero byte, so no zero-terminated
+ * text is ever read past its terminator. */
+static inline const uint8_t *ky_utf8_read(const uint8_t *src, uint32_t *cp)
+{
+    uint32_t c = src[0];
+    uint32_t v;
+    const uint8_t *end;
+    if (c < 0x80) {
+        v = c;
+        end = src + 1;
+    } else if (src[1] == 0) {
+        v = 0xFFFD;
+        end = src + 1;
+    } else if (c < 0xE0) {
+        v = ((c & 0x1F) << 6) | (src[1] & 0x3Fu);
+        end = src + 2;
+    } else if (src[2] == 0) {
+        v = 0xFFFD;
+        end = src + 2;
+    } else if (c < 0xF0) {
+        v = ((c & 0x0F) << 12) | ((src[1] & 0x3Fu) << 6) | (src[2] & 0x3Fu);
+        end = src + 3;
+    } else if (src[3] == 0) {
+        v = 0xFFFD;
+        end = src + 3;
+    } else {
+        v = ((c & 0x07) << 18) | ((src[1] & 0x3Fu) << 12) | ((src[2] & 0x3Fu) << 6)
+            | (src[3] & 0x3Fu);
+        end = src + 4;
+    }
+    if (cp)
+        *cp = v;
+    return end;
+}
+
+static inline uint32_t ky__unit_le(const uint8_t *p) { return (uint32_t)p[0] | ((uint32_t)p[1] << 8); }
+static inline uint32_t ky__unit_be(const uint8_t *p) { return ((uint32_t)p[0] << 8) | (uint32_t)p[1]; }
+
+/* UTF-16 (RFC 2781) over units of either byte order. A high surrogate joins
+ * the unit after it, untested, unless that unit is the zero unit: then the
+ * surrogate reads as itself and the terminator is left for the caller. */
+static inline const uint8_t *ky__utf16_read(const uint8_t *src, uint32_t *cp, int big_endian)
+{
+    uint32_t u = big_endian ? ky__unit_be(src) : ky__unit_le(src);
+    if ((u & 0xFC00) == 0xD800) {
+        uint32_t l = big_endian ? ky__unit_be(src + 2) : ky__unit_le(src + 2);
+        if (l != 0) {
+            if (cp)
+                *cp = (((u & 0x3FF) << 10) | (l & 0x3FF)) + 0x10000;
+            return src + 4;
+        }
+    }
+    if (cp)
+        *cp = u;
+    return src + 2;
+}
+
+static inline const uint8_t *ky_utf16le_read(const uint8_t *src, uint32_t *cp)
+{
+    return ky__utf16_read(src, cp, 0);
+}
+
+static inline const uint8_t *ky_utf16be_read(const uint8_t *src, uint32_t *cp)
+{
+    return ky__utf16_read(src, cp, 1);
+}
+
+/* Host byte order; units need no alignment. */
+static inline const uint8_t *ky_utf16he_read(const uint8_t *src, uint32_t *cp)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return ky__utf16_read(src, cp, 1);
+#else
+    return ky__utf16_read(src, cp, 0);
+#endif
+}
+
+/* ---- Encoders and validators ------------------------------------------- */
+
+/* Encoders check nothing: surrogates are written as they are, and values
+ * above U+10FFFF lose their high bits. They write no terminator. */
+KY_API uint8_t *ky_utf8_write(uint32_t cp, uint8_t *dst);
+KY_API uint8_t *ky_utf16le_write(uint32_t cp, uint8_t *dst);
+KY_API uint8_t *ky_utf16be_write(uint32_t cp, uint8_t *dst);
+KY_API uint8_t *ky_utf16he_write(uint32_t cp, uint8_t *dst);
+
+/* Accept exactly the scalar values U+0000 to U+10FFFF outside the surrogates,
+ * in shortest form, that fit in avail bytes; return their length or 0. */
+KY_API int32_t ky_utf8_validread(const uint8_t *src, size_t avail);
+KY_API int32_t ky_utf16le_validread(const uint8_t *src, size_t avail);
+KY_API int32_t ky_utf16be_validread(const uint8_t *src, size_t avail);
+KY_API int32_t ky_utf16he_validread(const uint8_t *src, size_t avail);
+
+/* ---- Whole-text operations --------------------------------------------- */
+
+/* Codepoints before the first 0 (and, for ky_strnlen, beginning below the
+ * bound). */
+KY_API int32_t ky_strlen(const uint8_t *text, ky_decoder read);
+KY_API int32_t ky_strnlen(const uint8_t *text, size_t len, ky_decoder read);
+/* Bytes before the first 0 codepoint. */
+KY_API int32_t ky_strbytelen(const uint8_t *text, ky_decoder read);
+/* Encoded bytes of the array's codepoints before its first 0 (and among its
+ * first count elements), measured with the encoder itself; add the
+ * terminator's length (1 in UTF-8, 2 in UTF-16) to size an output. */
+KY_API int32_t ky_bytelen(const uint32_t *cps, ky_encoder write);
+KY_API int32_t ky_bytenlen(const uint32_t *cps, size_t count, ky_encoder write);
+
+/* Converters; all return 0 and never check room. The zero-terminated forms
+ * store or write the terminating 0; the bounded forms do so only where they
+ * meet a 0 within their bound. */
+KY_API int ky_readstr(const uint8_t *text, uint32_t *out, ky_decoder read);
+KY_API int ky_readnstr(const uint8_t *text, size_t len, uint32_t *out, ky_decoder read);
+KY_API int ky_writestr(const uint32_t *cps, uint8_t *out, ky_encoder write);
+KY_API int ky_writenstr(const uint32_t *cps, size_t count, uint8_t *out, ky_encoder write);
+KY_API int ky_transformstr(const uint8_t *text, uint8_t *out, ky_decoder read, ky_encoder write);
+KY_API int ky_transformnstr(const uint8_t *text, size_t len, uint8_t *out,
+        ky_decoder read, ky_encoder write);
+
+/* Codepoints of the text after mapping, before its first 0. mapping_read
+ * decodes the replacements (ky_utf8_read for the library's mappings); an
+ * empty replacement deletes its codepoint. The "_" forms read and map with
+ * one callback, which is given the bound and the context. */
+KY_API int32_t ky_strtransformlen(const uint8_t *text, ky_decoder read,
+        ky_mapping mapping, ky_decoder mapping_read);
+KY_API int32_t ky_strtransformnlen(const uint8_t *text, size_t len, ky_decoder read,
+        ky_mapping mapping, ky_decoder mapping_read);
+KY_API int32_t _ky_strtransformlen(const uint8_t *text, ky_decoder read,
+        ky_mapping_reader mapping, ky_decoder mapping_read, void *context);
+KY_API int32_t _ky_strtransformnlen(const uint8_t *text, size_t len, ky_decoder read,
+        ky_mapping_reader mapping, ky_decoder mapping_read, void *context);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KYTEXT_H */

@@ -1,0 +1,82 @@
+// UTF-16 encoders and validators (RFC 2781) in three byte orders; the
+// decoders are inline in kytext.h. Each byte order is one instance of the
+// same code.
+#include <cstdint>
+
+#include "kytext.h"
+
+namespace {
+
+enum class order { little, big };
+
+constexpr order host_order =
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    order::big;
+#else
+    order::little;
+#endif
+
+template <order O>
+inline void put_unit(uint8_t *dst, uint32_t unit)
+{
+    uint8_t high = static_cast<uint8_t>(unit >> 8), low = static_cast<uint8_t>(unit);
+    dst[0] = O == order::big ? high : low;
+    dst[1] = O == order::big ? low : high;
+}
+
+template <order O>
+inline uint8_t high_byte(const uint8_t *unit)
+{
+    return O == order::big ? unit[0] : unit[1];
+}
+
+template <order O>
+uint8_t *write(uint32_t cp, uint8_t *dst)
+{
+    unsigned n = cp < 0x10000 ? 2 : 4;
+    if (dst == nullptr)
+        return reinterpret_cast<uint8_t *>(static_cast<uintptr_t>(n));
+    if (n == 2) {
+        // Surrogate codepoints are written as the units they are.
+        put_unit<O>(dst, cp);
+    } else {
+        put_unit<O>(dst, 0xD800 | (((cp - 0x10000) >> 10) & 0x3FF));
+        put_unit<O>(dst + 2, 0xDC00 | (cp & 0x3FF));
+    }
+    return dst + n;
+}
+
+template <order O>
+int32_t validread(const uint8_t *src, size_t avail)
+{
+    if (avail < 2)
+        return 0;
+    uint8_t h = high_byte<O>(src);
+    if (h >= 0xDC && h <= 0xDF)
+        return 0;
+    if (h < 0xD8 || h > 0xDB)
+        return 2;
+    if (avail < 4)
+        return 0;
+    uint8_t l = high_byte<O>(src + 2);
+    return l >= 0xDC && l <= 0xDF ? 4 : 0;
+}
+
+}  // namespace
+
+extern "C" uint8_t *ky_utf16le_write(uint32_t cp, uint8_t *dst) { return write<order::little>(cp, dst); }
+extern "C" uint8_t *ky_utf16be_write(uint32_t cp, uint8_t *dst) { return write<order::big>(cp, dst); }
+extern "C" uint8_t *ky_utf16he_write(uint32_t cp, uint8_t *dst) { return write<host_order>(cp, dst); }
+
+extern "C" int32_t ky_utf16le_validread(const uint8_t *src, size_t avail)
+{
+    return validread<order::little>(src, avail);
+}
+extern "C" int32_t ky_utf16be_validread(const uint8_t *src, size_t avail)
+{
+    return validread<order::big>(src, avail);
+}
+extern "C" int32_t ky_utf16he_validread(const uint8_t *src, size_t avail)
+{
+    return validread<host_order>(src, avail);
+}

@@ -1,0 +1,24 @@
+/* Compiled as C99 with -Wall -Wextra -pedantic -Werror: the header must
+ * compile cleanly and its inline definitions must work from C. */
+#include "kytext.h"
+
+int main(void)
+{
+    static const uint8_t utf8[] = {0x61, 0xC3, 0xA9, 0xF0, 0x9F, 0x98, 0x80, 0};
+    static const uint8_t le[] = {0x3D, 0xD8, 0x00, 0xDE, 0, 0};
+    static const uint8_t be[] = {0xD8, 0x3D, 0xDE, 0x00, 0, 0};
+    uint32_t cp = 0;
+    ky_decoder readers[] = {ky_utf16le_read, ky_utf16be_read};
+    const uint8_t *texts[] = {le, be};
+    int i;
+    if (ky_utf8_read(utf8 + 1, &cp) != utf8 + 3 || cp != 0xE9)
+        return 1;
+    if (ky_strlen(utf8, ky_utf8_read) != 3)
+        return 2;
+    for (i = 0; i < 2; i++)
+        if (readers[i](texts[i], &cp) != texts[i] + 4 || cp != 0x1F600)
+            return 3;
+    if (ky_utf16he_read(le, &cp) != le + 4)
+        return 4;
+    return ky_utf8_validread(utf8, sizeof utf8) == 1 ? 0 : 5;
+}

@@ -1,0 +1,93 @@
+// Helpers shared by the tests: building encoded texts and exactly-sized
+// heap copies of them (so that the address sanitizer sees any read past
+// their end).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kytext.h"
+
+namespace kytest {
+
+using bytes = std::vector<uint8_t>;
+
+struct codec {
+    const char *name;
+    ky_decoder read;
+    ky_encoder write;
+    ky_validator validate;
+    size_t unit;  // bytes of the encoded 0 that ends a text
+};
+
+inline const codec codecs[] = {
+    {"utf8", ky_utf8_read, ky_utf8_write, ky_utf8_validread, 1},
+    {"utf16le", ky_utf16le_read, ky_utf16le_write, ky_utf16le_validread, 2},
+    {"utf16be", ky_utf16be_read, ky_utf16be_write, ky_utf16be_validread, 2},
+    {"utf16he", ky_utf16he_read, ky_utf16he_write, ky_utf16he_validread, 2},
+};
+
+// The encoding of the codepoints, without a terminator.
+inline bytes encode(std::u32string_view cps, ky_encoder write)
+{
+    bytes out;
+    for (char32_t c : cps) {
+        uint8_t buf[4];
+        uint8_t *end = write(static_cast<uint32_t>(c), buf);
+        out.insert(out.end(), buf, end);
+    }
+    return out;
+}
+
+// The encoding of the codepoints followed by the encoded 0.
+inline bytes encode_z(std::u32string_view cps, ky_encoder write)
+{
+    bytes out = encode(cps, write);
+    uint8_t buf[4];
+    out.insert(out.end(), buf, write(0, buf));
+    return out;
+}
+
+inline bytes utf8(std::string_view s) { return bytes(s.begin(), s.end()); }
+inline bytes utf8_z(std::string_view s)
+{
+    bytes b = utf8(s);
+    b.push_back(0);
+    return b;
+}
+
+// A heap block holding exactly the given bytes and nothing after them.
+class heap_text {
+public:
+    explicit heap_text(const bytes &b) : size_(b.size()), data_(new uint8_t[b.size() ? b.size() : 1])
+    {
+        if (!b.empty())
+            std::memcpy(data_.get(), b.data(), b.size());
+    }
+    const uint8_t *data() const { return data_.get(); }
+    const uint8_t *end() const { return data_.get() + size_; }
+    size_t size() const { return size_; }
+
+private:
+    size_t size_;
+    std::unique_ptr<uint8_t[]> data_;
+};
+
+inline std::u32string decode_all(const uint8_t *text, ky_decoder read)
+{
+    std::u32string out;
+    for (;;) {
+        uint32_t cp = 0;
+        text = read(text, &cp);
+        if (cp == 0)
+            return out;
+        out.push_back(static_cast<char32_t>(cp));
+    }
+}
+
+}  // namespace kytest
