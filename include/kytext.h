@@ -203,6 +203,100 @@ KY_API int32_t _ky_strtransformlen(const uint8_t *text, ky_decoder read,
 KY_API int32_t _ky_strtransformnlen(const uint8_t *text, size_t len, ky_decoder read,
         ky_mapping_reader mapping, ky_decoder mapping_read, void *context);
 
+/* ---- Case mapping ------------------------------------------------------ */
+
+/* Full upper case, lower case and case folding of one codepoint, from the
+ * compiled-in Unicode 12.0 tables: a NUL-terminated UTF-8 string of one to
+ * three codepoints in constant data (never to be freed), or null when the
+ * codepoint maps to itself, as every codepoint above U+FFFF does.
+ * ky_tolower always gives the ordinary small sigma for U+03A3. */
+KY_API const uint8_t *ky_toupper(uint32_t cp);
+KY_API const uint8_t *ky_tolower(uint32_t cp);
+KY_API const uint8_t *ky_tofold(uint32_t cp);
+
+/* The same as ky_mapping_reader callbacks: read one codepoint and map it.
+ * _ky_tolower gives the final sigma U+03C2 for a U+03A3 that ends its text
+ * (at the limit or before the 0), looking one codepoint ahead for that. */
+KY_API const uint8_t *_ky_toupper(const uint8_t *src, const uint8_t *limit, ky_decoder read,
+        uint32_t *cp, const uint8_t **replacement, void *context);
+KY_API const uint8_t *_ky_tolower(const uint8_t *src, const uint8_t *limit, ky_decoder read,
+        uint32_t *cp, const uint8_t **replacement, void *context);
+KY_API const uint8_t *_ky_tofold(const uint8_t *src, const uint8_t *limit, ky_decoder read,
+        uint32_t *cp, const uint8_t **replacement, void *context);
+
+/* ---- Compiled-in tables -------------------------------------------------- */
+
+/* A minimal perfect hash over codepoints of the Basic Multilingual Plane:
+ * codepoint c lives in slot s, where h = (c XOR 0x01000193) mod size and
+ * s = h when salts[h] is 0, s = -salts[h] - 1 when it is negative, and
+ * s = (c XOR salts[h]) mod size when it is positive; c is in the table when
+ * keys[s] equals c and values[s] is not 0. */
+typedef struct ky_mapping_table {
+    uint32_t size;            /* number of slots, equal to the number of keys */
+    const int16_t *salts;
+    const uint16_t *keys;
+    const uint16_t *values;   /* pool offsets, or the weights themselves */
+    const uint8_t *pool;      /* NUL-terminated UTF-8 replacements; NULL for the weight table */
+} ky_mapping_table;
+
+KY_API extern const ky_mapping_table ky_upper_table;
+KY_API extern const ky_mapping_table ky_lower_table;
+KY_API extern const ky_mapping_table ky_fold_table;
+KY_API extern const ky_mapping_table ky_unaccent_table;
+KY_API extern const ky_mapping_table ky_ducet_table;
+
+/* ---- Mapped reading (inline; not exported symbols) ----------------------- */
+
+/* Reads the text unchanged: one decoder call. Never looks at the limit or
+ * the pending state; call it only while src lies below the limit. */
+static inline const uint8_t *ky_exact_mapped_read(const uint8_t *src, const uint8_t *limit,
+        ky_decoder read, uint32_t *cp, const uint8_t **pending)
+{
+    (void)limit;
+    (void)pending;
+    return read(src, cp);
+}
+
+/* Reads the full case fold of the text. Codepoints of a multi-codepoint
+ * fold after its first stay in *pending and are delivered, without moving
+ * the position, even once the position has reached the limit. Yields 0 at
+ * the text's 0 and at the limit with nothing pending. */
+static inline const uint8_t *ky_casefold_mapped_read(const uint8_t *src, const uint8_t *limit,
+        ky_decoder read, uint32_t *cp, const uint8_t **pending)
+{
+    uint32_t c = 0;
+    const uint8_t *next;
+    const uint8_t *fold;
+    if (*pending) {
+        next = ky_utf8_read(*pending, &c);
+        if (c != 0) {
+            *pending = next;
+            if (cp)
+                *cp = c;
+            return src;
+        }
+        *pending = NULL;
+    }
+    if ((uintptr_t)src >= (uintptr_t)limit) {
+        if (cp)
+            *cp = 0;
+        return src;
+    }
+    next = read(src, &c);
+    if (c != 0 && (fold = ky_tofold(c)) != NULL)
+        *pending = ky_utf8_read(fold, &c);
+    if (cp)
+        *cp = c;
+    return next;
+}
+
+/* ---- Collation ----------------------------------------------------------- */
+
+/* The collation weight of cp: 0 for 0, its table weight (1 to 12556) when
+ * it has one, else cp + 12238. Never negative; state and context are
+ * ignored. */
+KY_API int32_t ky_ducet_weight(uint32_t cp, int32_t *state, void *context);
+
 #ifdef __cplusplus
 }
 #endif

@@ -26,10 +26,14 @@ endforeach()
 
 file(STRINGS ${INTERFACE} interface REGEX "^[A-Za-z_]")
 file(READ ${HEADER} header)
-string(REGEX MATCHALL "\nKY_API[^;(]*[ *]([A-Za-z_0-9]+) *[(;]" decls "${header}")
+# ';' separates CMake list elements: stand '@' in for it.
+string(REPLACE ";" "@" header "${header}")
+string(REGEX MATCHALL "\nKY_API[^@(]*[ *][A-Za-z_0-9]+ *[(@]" decls "${header}")
 set(declared "")
 foreach(d IN LISTS decls)
-  string(REGEX MATCH "([A-Za-z_0-9]+) *[(;]$" _ "${d}")
+  if(NOT d MATCHES "([A-Za-z_0-9]+) *[(@]$")
+    fail("cannot read the declaration ${d}")
+  endif()
   list(APPEND declared "${CMAKE_MATCH_1}")
 endforeach()
 
