@@ -8,7 +8,10 @@ namespace tablegen {
 
 void fail(const source_line &where, const std::string &message)
 {
-    std::fprintf(stderr, "kytext_tablegen: %s:%d: %s\n", where.file.c_str(), where.number, message.c_str());
+    if (where.number > 0)
+        std::fprintf(stderr, "kytext_tablegen: %s:%d: %s\n", where.file.c_str(), where.number, message.c_str());
+    else
+        std::fprintf(stderr, "kytext_tablegen: %s: %s\n", where.file.c_str(), message.c_str());
     std::exit(1);
 }
 
