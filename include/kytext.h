@@ -297,6 +297,33 @@ static inline const uint8_t *ky_casefold_mapped_read(const uint8_t *src, const u
  * ignored. */
 KY_API int32_t ky_ducet_weight(uint32_t cp, int32_t *state, void *context);
 
+/* Compares two texts by the collation weights of their codepoints, read
+ * side by side; the first pair whose weights differ decides. Returns -1, 0
+ * or 1. Each text has its own decoder, so the encodings may differ. A text
+ * is read up to its limit (KY_NO_LIMIT: zero-terminated) or its 0; with
+ * pending fold codepoints it still holds codepoints at the limit. weight is
+ * called only for differing codepoints; a negative weight runs the
+ * contraction protocol. collated_left/right, unless null, receive the bytes
+ * read of each text, less 1 when a differing pair decided. */
+KY_API int _ky_strcoll(const uint8_t *lhs, const uint8_t *lhs_limit,
+        const uint8_t *rhs, const uint8_t *rhs_limit,
+        ky_decoder lhs_read, ky_decoder rhs_read,
+        ky_mapped_read lhs_mapped_read, ky_mapped_read rhs_mapped_read,
+        ky_weight_callback weight, void *context,
+        ptrdiff_t *collated_left, ptrdiff_t *collated_right);
+
+/* Single-level collation by ky_ducet_weight: 'a' < 'ä' < 'A' < 'b', and a
+ * space weighs more than any Latin letter ('a b' sorts after 'ab'). No
+ * normalisation: 'é' and 'e' U+0301 differ. The "case" forms compare full
+ * case folds ('Straße' equals 'STRASSE'); the "n" forms bound each text by
+ * its byte count, and a 0 within the bound ends it too. Nothing allocates. */
+KY_API int ky_strcoll(const uint8_t *lhs, const uint8_t *rhs, ky_decoder lhs_read, ky_decoder rhs_read);
+KY_API int ky_strncoll(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len,
+        ky_decoder lhs_read, ky_decoder rhs_read);
+KY_API int ky_strcasecoll(const uint8_t *lhs, const uint8_t *rhs, ky_decoder lhs_read, ky_decoder rhs_read);
+KY_API int ky_strcasencoll(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len,
+        ky_decoder lhs_read, ky_decoder rhs_read);
+
 #ifdef __cplusplus
 }
 #endif

@@ -91,3 +91,43 @@ inline std::u32string decode_all(const uint8_t *text, ky_decoder read)
 }
 
 }  // namespace kytest
+
+#include <fstream>
+#include <random>
+
+namespace kytest {
+
+// Lines of a file of the shared corpus, or nothing when it is absent.
+inline std::vector<std::string> corpus_lines(const std::string &name, size_t most = SIZE_MAX)
+{
+    std::vector<std::string> out;
+    std::ifstream in(std::string(KYTEXT_CORPUS_DIR) + "/" + name);
+    std::string line;
+    while (out.size() < most && std::getline(in, line))
+        if (!line.empty())
+            out.push_back(line);
+    return out;
+}
+
+inline std::u32string codepoints_of(const std::string &utf8_text)
+{
+    bytes b = utf8_z(utf8_text);
+    return decode_all(b.data(), ky_utf8_read);
+}
+
+// A random text of up to max_len codepoints drawn from the alphabet.
+inline std::u32string random_text(std::mt19937 &rng, std::u32string_view alphabet, size_t max_len)
+{
+    std::uniform_int_distribution<size_t> len(0, max_len), pick(0, alphabet.size() - 1);
+    std::u32string out;
+    for (size_t n = len(rng); n > 0; n--)
+        out.push_back(alphabet[pick(rng)]);
+    return out;
+}
+
+// Codepoints rich in multi-codepoint folds, equal weights and case pairs.
+inline constexpr std::u32string_view fold_alphabet =
+    U"sS\u00DF\u1E9Ef\uFB00\uFB01\uFB03iI\u0130\u0307kK\u212Aa\u00E4A;\u037E0\u0660 \u00E9e\u0301\u03A3\u03C3\u03C2"
+    U"\u0149n\u01C5\U0001F600";
+
+}  // namespace kytest

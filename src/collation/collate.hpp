@@ -1,0 +1,58 @@
+// Comparison by collation weight, written once over readers and weighers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "contraction.hpp"
+#include "weight.hpp"
+
+namespace ky {
+
+struct ducet_weigher {
+    static constexpr bool may_contract = false;
+    int32_t operator()(uint32_t cp, int32_t *) const { return ducet_weight(cp); }
+};
+
+// Reads both texts side by side; the first pair of codepoints whose weights
+// differ decides. Equal codepoints are never weighed, and a 0 ends the
+// comparison once its pair has been compared. Returns -1, 0 or 1.
+template <class Left, class Right, class Weigher>
+int collate(Left &lhs, Right &rhs, const Weigher &weigh, ptrdiff_t *collated_left = nullptr,
+            ptrdiff_t *collated_right = nullptr)
+{
+    int result = 0;
+    bool decided = false;
+    while (lhs.holds() && rhs.holds()) {
+        uint32_t u = lhs.next();
+        uint32_t v = rhs.next();
+        if (u != v) {
+            int32_t wu = weigh(u, nullptr);
+            int32_t wv = weigh(v, nullptr);
+            if constexpr (Weigher::may_contract) {
+                if (wu < 0)
+                    wu = contraction_weight(wu, lhs, weigh);
+                if (wv < 0)
+                    wv = contraction_weight(wv, rhs, weigh);
+            }
+            if (wu != wv) {
+                result = wu < wv ? -1 : 1;
+                decided = true;
+                break;
+            }
+        }
+        if (u == 0 || v == 0)
+            break;
+    }
+    if (!decided) {
+        bool left = lhs.holds(), right = rhs.holds();
+        result = left == right ? 0 : left ? 1 : -1;
+    }
+    if (collated_left)
+        *collated_left = (lhs.pos - lhs.start) - decided;
+    if (collated_right)
+        *collated_right = (rhs.pos - rhs.start) - decided;
+    return result;
+}
+
+}  // namespace ky
