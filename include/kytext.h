@@ -324,6 +324,60 @@ KY_API int ky_strcasecoll(const uint8_t *lhs, const uint8_t *rhs, ky_decoder lhs
 KY_API int ky_strcasencoll(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len,
         ky_decoder lhs_read, ky_decoder rhs_read);
 
+/* ---- Search -------------------------------------------------------------- */
+
+/* Character search engines. mapping, unless null, turns c into the sequence
+ * sought (its replacement, decoded with mapping_read); the text is read
+ * through mapped_read. The result is where the read of the sequence's
+ * first codepoint began (just after a character when the sequence begins
+ * inside its fold), or null. Searching for 0 finds nothing. _ky_strrchr
+ * gives the last match: the forward search repeated from one character past
+ * the start of each match. */
+KY_API const uint8_t *_ky_strchr(const uint8_t *src, const uint8_t *limit, uint32_t c,
+        ky_decoder read, ky_mapped_read mapped_read, ky_mapping mapping, ky_decoder mapping_read);
+KY_API const uint8_t *_ky_strrchr(const uint8_t *src, const uint8_t *limit, uint32_t c,
+        ky_decoder read, ky_mapped_read mapped_read, ky_mapping mapping, ky_decoder mapping_read);
+
+/* First ("r": last) occurrence of c, exactly or ("case") in the case folds;
+ * the "n" forms read at most len bytes and stop at a 0 too. A fold of
+ * several codepoints is sought as a sequence: ky_strcasechr for U+00DF
+ * finds "ss". */
+KY_API const uint8_t *ky_strchr(const uint8_t *src, uint32_t c, ky_decoder read);
+KY_API const uint8_t *ky_strnchr(const uint8_t *src, uint32_t len, uint32_t c, ky_decoder read);
+KY_API const uint8_t *ky_strrchr(const uint8_t *src, uint32_t c, ky_decoder read);
+KY_API const uint8_t *ky_strrnchr(const uint8_t *src, uint32_t len, uint32_t c, ky_decoder read);
+KY_API const uint8_t *ky_strcasechr(const uint8_t *src, uint32_t c, ky_decoder read);
+KY_API const uint8_t *ky_strcasenchr(const uint8_t *src, uint32_t len, uint32_t c, ky_decoder read);
+KY_API const uint8_t *ky_strrcasechr(const uint8_t *src, uint32_t c, ky_decoder read);
+KY_API const uint8_t *ky_strrcasenchr(const uint8_t *src, uint32_t len, uint32_t c, ky_decoder read);
+
+/* Substring search engine: candidates are where the needle's first
+ * codepoint (through mapping) occurs; from each, haystack and needle are
+ * compared codepoint by codepoint, differing codepoints matching when
+ * weight gives them equal weights. Returns the first match, or null; an
+ * empty needle is found at haystack. */
+KY_API const uint8_t *_ky_strstr(const uint8_t *haystack, const uint8_t *haystack_limit,
+        const uint8_t *needle, const uint8_t *needle_limit,
+        ky_decoder haystack_read, ky_decoder needle_read,
+        ky_mapped_read haystack_mapped_read, ky_mapped_read needle_mapped_read,
+        ky_mapping mapping, ky_decoder mapping_read,
+        ky_weight_callback weight, void *context);
+
+/* First occurrence of needle in haystack, exactly or ("case") in the case
+ * folds, with ky_ducet_weight: after its first codepoint, codepoints of
+ * equal weight match (U+003B and U+037E). The texts may be in different
+ * encodings. */
+KY_API const uint8_t *ky_strstr(const uint8_t *haystack, const uint8_t *needle,
+        ky_decoder haystack_read, ky_decoder needle_read);
+KY_API const uint8_t *ky_strnstr(const uint8_t *haystack, uint32_t haystack_len,
+        const uint8_t *needle, uint32_t needle_len,
+        ky_decoder haystack_read, ky_decoder needle_read);
+KY_API const uint8_t *ky_strcasestr(const uint8_t *haystack, const uint8_t *needle,
+        ky_decoder haystack_read, ky_decoder needle_read);
+KY_API const uint8_t *ky_strcasenstr(const uint8_t *haystack, uint32_t haystack_len,
+        const uint8_t *needle, uint32_t needle_len,
+        ky_decoder haystack_read, ky_decoder needle_read);
+
 #ifdef __cplusplus
 }
 #endif

@@ -49,6 +49,8 @@ struct exact_reader : reader_base {
     Decoding decode;
 
     exact_reader(const uint8_t *text, const uint8_t *bound, Decoding d) : reader_base(text, bound), decode(d) {}
+    // The mapping the reader reads through.
+    static const uint8_t *mapping(uint32_t) { return nullptr; }
     uint32_t next()
     {
         uint32_t c = 0;
@@ -64,6 +66,7 @@ struct fold_reader : reader_base {
     Decoding decode;
 
     fold_reader(const uint8_t *text, const uint8_t *bound, Decoding d) : reader_base(text, bound), decode(d) {}
+    static const uint8_t *mapping(uint32_t c) { return fold_of(c); }
     uint32_t next()
     {
         uint32_t c = 0;

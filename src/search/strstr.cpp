@@ -1,0 +1,134 @@
+// Substring search: candidates from the forward scan for the needle's first
+// codepoint, each compared with the needle by collation weight.
+#include "collation/collate.hpp"
+#include "scan.hpp"
+
+namespace {
+
+using ky::caller_decoding;
+
+// Compares the needle with the haystack from a candidate, as collation
+// does: equal codepoints match, and differing ones whose weights are equal.
+// True when the whole needle matched.
+template <class Haystack, class Needle, class Weigher>
+bool matches_at(Haystack haystack, Needle needle, size_t needle_len, const Weigher &weigh)
+{
+    bool mismatch = false;
+    while (haystack.holds() && needle.holds()) {
+        uint32_t u = haystack.next();
+        uint32_t v = needle.next();
+        if (u != v) {
+            int32_t wu = weigh(u, nullptr);
+            int32_t wv = weigh(v, nullptr);
+            if constexpr (Weigher::may_contract) {
+                if (wu < 0)
+                    wu = ky::contraction_weight(wu, haystack, weigh);
+                if (wv < 0)
+                    wv = ky::contraction_weight(wv, needle, weigh);
+            }
+            if (wu != wv) {
+                mismatch = true;
+                break;
+            }
+        }
+        if (u == 0 || v == 0)
+            break;
+    }
+    // A mismatch against the needle's ending 0 still counts its bytes.
+    size_t consumed = size_t(needle.pos - needle.start) - mismatch;
+    return consumed >= needle_len && !needle.pends();
+}
+
+// make_haystack(at) and make_needle(at) give fresh readers of either text;
+// map is applied to the needle's first codepoint for the scan.
+template <class MakeHaystack, class MakeNeedle, class Map, class Rest, class Weigher>
+const uint8_t *substring(const uint8_t *haystack, const uint8_t *haystack_limit, const uint8_t *needle,
+                         const uint8_t *needle_limit, ky_decoder haystack_read, ky_decoder needle_read,
+                         MakeHaystack make_haystack, MakeNeedle make_needle, Map map, Rest rest,
+                         const Weigher &weigh)
+{
+    if (needle == needle_limit)
+        return haystack;
+    uint32_t first = 0;
+    needle_read(needle, &first);
+    if (first == 0)
+        return haystack;
+    size_t needle_len = needle_limit == KY_NO_LIMIT ? size_t(ky_strbytelen(needle, needle_read))
+                                                    : size_t(needle_limit - needle);
+    auto sought = ky::form_sought(first, map, rest);
+    const caller_decoding step{haystack_read};
+    const uint8_t *from = haystack;
+    for (;;) {
+        auto scan = make_haystack(from);
+        const uint8_t *q = ky::forward_scan(scan, sought);
+        if (q == nullptr)
+            return nullptr;
+        if (matches_at(make_haystack(q), make_needle(needle), needle_len, weigh))
+            return q;
+        // Tried only at candidates, left to right.
+        from = ky::step_past(q, haystack_limit, step);
+        if (from == nullptr)
+            return nullptr;
+    }
+}
+
+template <template <class> class Reader>
+const uint8_t *search(const uint8_t *haystack, const uint8_t *haystack_limit, const uint8_t *needle,
+                      const uint8_t *needle_limit, ky_decoder haystack_read, ky_decoder needle_read)
+{
+    using text_reader = Reader<caller_decoding>;
+    auto make_haystack = [&](const uint8_t *at) {
+        return text_reader(at, haystack_limit, caller_decoding{haystack_read});
+    };
+    auto make_needle = [&](const uint8_t *at) { return text_reader(at, needle_limit, caller_decoding{needle_read}); };
+    return substring(haystack, haystack_limit, needle, needle_limit, haystack_read, needle_read, make_haystack,
+                     make_needle, text_reader::mapping, ky::utf8_rest{}, ky::ducet_weigher{});
+}
+
+}  // namespace
+
+extern "C" {
+
+const uint8_t *_ky_strstr(const uint8_t *haystack, const uint8_t *haystack_limit, const uint8_t *needle,
+                          const uint8_t *needle_limit, ky_decoder haystack_read, ky_decoder needle_read,
+                          ky_mapped_read haystack_mapped_read, ky_mapped_read needle_mapped_read,
+                          ky_mapping mapping, ky_decoder mapping_read, ky_weight_callback weight, void *context)
+{
+    auto make_haystack = [&](const uint8_t *at) {
+        return ky::callback_reader(at, haystack_limit, haystack_read, haystack_mapped_read);
+    };
+    auto make_needle = [&](const uint8_t *at) {
+        return ky::callback_reader(at, needle_limit, needle_read, needle_mapped_read);
+    };
+    return substring(haystack, haystack_limit, needle, needle_limit, haystack_read, needle_read, make_haystack,
+                     make_needle, mapping ? mapping : ky::no_mapping, ky::callback_rest{mapping_read},
+                     ky::callback_weigher{weight, context});
+}
+
+const uint8_t *ky_strstr(const uint8_t *haystack, const uint8_t *needle, ky_decoder haystack_read,
+                         ky_decoder needle_read)
+{
+    return search<ky::exact_reader>(haystack, KY_NO_LIMIT, needle, KY_NO_LIMIT, haystack_read, needle_read);
+}
+
+const uint8_t *ky_strnstr(const uint8_t *haystack, uint32_t haystack_len, const uint8_t *needle,
+                          uint32_t needle_len, ky_decoder haystack_read, ky_decoder needle_read)
+{
+    return search<ky::exact_reader>(haystack, ky::bound_of(haystack, haystack_len), needle,
+                                    ky::bound_of(needle, needle_len), haystack_read, needle_read);
+}
+
+const uint8_t *ky_strcasestr(const uint8_t *haystack, const uint8_t *needle, ky_decoder haystack_read,
+                             ky_decoder needle_read)
+{
+    return search<ky::fold_reader>(haystack, KY_NO_LIMIT, needle, KY_NO_LIMIT, haystack_read, needle_read);
+}
+
+const uint8_t *ky_strcasenstr(const uint8_t *haystack, uint32_t haystack_len, const uint8_t *needle,
+                              uint32_t needle_len, ky_decoder haystack_read, ky_decoder needle_read)
+{
+    return search<ky::fold_reader>(haystack, ky::bound_of(haystack, haystack_len), needle,
+                                   ky::bound_of(needle, needle_len), haystack_read, needle_read);
+}
+
+}  // extern "C"
