@@ -378,6 +378,20 @@ KY_API const uint8_t *ky_strcasenstr(const uint8_t *haystack, uint32_t haystack_
         const uint8_t *needle, uint32_t needle_len,
         ky_decoder haystack_read, ky_decoder needle_read);
 
+/* ---- SQLite extension ---------------------------------------------------- */
+
+struct sqlite3;
+struct sqlite3_api_routines;
+
+/* Entry points for an SQLite host loading this library as an extension:
+ * register "like" (2 and 3 arguments), "upper", "lower", "unaccent" and the
+ * collations "VE1200" and "VE1200_NOCASE" on db, for every text encoding.
+ * sqlite3_kysqlite_init is the name SQLite derives from "libkysqlite3".
+ * Return SQLITE_OK, or the code of the first registration that failed;
+ * *errmsg is never written. */
+KY_API int sqlite3_kytext_init(struct sqlite3 *db, char **errmsg, const struct sqlite3_api_routines *api);
+KY_API int sqlite3_kysqlite_init(struct sqlite3 *db, char **errmsg, const struct sqlite3_api_routines *api);
+
 #ifdef __cplusplus
 }
 #endif

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "kytext.h"
+#include "mapped_count.hpp"
 #include "text_bound.hpp"
 
 namespace {
@@ -74,54 +75,19 @@ void transform(const uint8_t *text, const uint8_t *limit, uint8_t *out, ky_decod
     walk(text, limit, read, [&](uint32_t cp) { out = write(cp, out); });
 }
 
-// Counts the codepoints of a text after mapping. read_map reads one
-// codepoint and its replacement (null: the codepoint maps to itself).
-template <class ReadMap>
-int32_t count_mapped(const uint8_t *pos, const uint8_t *limit, ReadMap read_map,
+int32_t count_mapped(const uint8_t *text, const uint8_t *limit, ky_decoder read, ky_mapping mapping,
                      ky_decoder mapping_read)
 {
-    int32_t n = 0;
-    while (below(pos, limit)) {
-        uint32_t cp = 0;
-        const uint8_t *replacement = nullptr;
-        pos = read_map(pos, limit, &cp, &replacement);
-        if (cp == 0)
-            break;
-        if (replacement == nullptr) {
-            n++;
-            continue;
-        }
-        for (;;) {
-            uint32_t r = 0;
-            replacement = mapping_read(replacement, &r);
-            if (r == 0)
-                break;
-            n++;
-        }
-    }
-    return n;
+    return ky::count_mapped<int32_t>(text, limit, ky::decode_and_map(read, mapping), mapping_read);
 }
 
-int32_t count_mapped(const uint8_t *text, const uint8_t *limit, ky_decoder read,
-                     ky_mapping mapping, ky_decoder mapping_read)
+int32_t count_mapped(const uint8_t *text, const uint8_t *limit, ky_decoder read, ky_mapping_reader mapping,
+                     ky_decoder mapping_read, void *context)
 {
-    auto read_map = [&](const uint8_t *pos, const uint8_t *, uint32_t *cp,
-                        const uint8_t **replacement) {
-        const uint8_t *next = read(pos, cp);
-        *replacement = *cp != 0 ? mapping(*cp) : nullptr;
-        return next;
-    };
-    return count_mapped(text, limit, read_map, mapping_read);
-}
-
-int32_t count_mapped(const uint8_t *text, const uint8_t *limit, ky_decoder read,
-                     ky_mapping_reader mapping, ky_decoder mapping_read, void *context)
-{
-    auto read_map = [&](const uint8_t *pos, const uint8_t *lim, uint32_t *cp,
-                        const uint8_t **replacement) {
+    auto read_map = [&](const uint8_t *pos, const uint8_t *lim, uint32_t *cp, const uint8_t **replacement) {
         return mapping(pos, lim, read, cp, replacement, context);
     };
-    return count_mapped(text, limit, read_map, mapping_read);
+    return ky::count_mapped<int32_t>(text, limit, read_map, mapping_read);
 }
 
 constexpr size_t no_count = SIZE_MAX;

@@ -1,0 +1,89 @@
+// SQLite's four text encodings, each with its accessor, codec and result
+// routine, so that every handler and collation is one template instantiated
+// per encoding.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host.hpp"
+#include "kytext.h"
+#include "mappings/mapped_reader.hpp"
+
+namespace ky::sqlite {
+
+struct utf8 {
+    static constexpr int encoding = SQLITE_UTF8;
+    static constexpr size_t terminator = 1;
+    static const uint8_t *read(const uint8_t *p, uint32_t *cp) { return ky_utf8_read(p, cp); }
+    static uint8_t *write(uint32_t cp, uint8_t *p) { return ky_utf8_write(cp, p); }
+    static const uint8_t *text(sqlite3_value *v) { return static_cast<const uint8_t *>(sqlite3_value_text(v)); }
+    static int bytes(sqlite3_value *v) { return sqlite3_value_bytes(v); }
+    static void result(sqlite3_context *c, uint8_t *z)
+    {
+        sqlite3_result_text(c, reinterpret_cast<const char *>(z), -1, sqlite3_free);
+    }
+    // The bytes the sequence at p wants, from its lead byte.
+    static size_t wanted(const uint8_t *p) { return p[0] < 0x80 ? 1 : p[0] < 0xE0 ? 2 : p[0] < 0xF0 ? 3 : 4; }
+};
+
+template <bool BigEndian>
+struct utf16_base {
+    static constexpr size_t terminator = 2;
+    static size_t wanted(const uint8_t *p)
+    {
+        uint8_t high = BigEndian ? p[0] : p[1];
+        return high >= 0xD8 && high <= 0xDB ? 4 : 2;
+    }
+};
+
+struct utf16le : utf16_base<false> {
+    static constexpr int encoding = SQLITE_UTF16LE;
+    static const uint8_t *read(const uint8_t *p, uint32_t *cp) { return ky_utf16le_read(p, cp); }
+    static uint8_t *write(uint32_t cp, uint8_t *p) { return ky_utf16le_write(cp, p); }
+    static const uint8_t *text(sqlite3_value *v) { return static_cast<const uint8_t *>(sqlite3_value_text16le(v)); }
+    static int bytes(sqlite3_value *v) { return sqlite3_value_bytes16(v); }
+    static void result(sqlite3_context *c, uint8_t *z) { sqlite3_result_text16le(c, z, -1, sqlite3_free); }
+};
+
+struct utf16be : utf16_base<true> {
+    static constexpr int encoding = SQLITE_UTF16BE;
+    static const uint8_t *read(const uint8_t *p, uint32_t *cp) { return ky_utf16be_read(p, cp); }
+    static uint8_t *write(uint32_t cp, uint8_t *p) { return ky_utf16be_write(cp, p); }
+    static const uint8_t *text(sqlite3_value *v) { return static_cast<const uint8_t *>(sqlite3_value_text16be(v)); }
+    static int bytes(sqlite3_value *v) { return sqlite3_value_bytes16(v); }
+    static void result(sqlite3_context *c, uint8_t *z) { sqlite3_result_text16be(c, z, -1, sqlite3_free); }
+};
+
+struct utf16he : utf16_base<__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__> {
+    static constexpr int encoding = SQLITE_UTF16;
+    static const uint8_t *read(const uint8_t *p, uint32_t *cp) { return ky_utf16he_read(p, cp); }
+    static uint8_t *write(uint32_t cp, uint8_t *p) { return ky_utf16he_write(cp, p); }
+    static const uint8_t *text(sqlite3_value *v) { return static_cast<const uint8_t *>(sqlite3_value_text16(v)); }
+    static int bytes(sqlite3_value *v) { return sqlite3_value_bytes16(v); }
+    static void result(sqlite3_context *c, uint8_t *z) { sqlite3_result_text16(c, z, -1, sqlite3_free); }
+};
+
+// Zero-terminated text from the host, read with the encoding's decoder,
+// which never reads past the terminator.
+template <class Enc>
+struct terminated_decoding {
+    const uint8_t *operator()(const uint8_t *p, const uint8_t *, uint32_t *cp) const { return Enc::read(p, cp); }
+};
+
+// Text bounded by a byte count and not terminated (collation keys): a
+// sequence cut short by the end reads as U+FFFD and ends the text.
+template <class Enc>
+struct bounded_decoding {
+    const uint8_t *operator()(const uint8_t *p, const uint8_t *limit, uint32_t *cp) const
+    {
+        if (size_t(limit - p) < Enc::wanted(p)) {
+            if (cp)
+                *cp = 0xFFFD;
+            return limit;
+        }
+        return Enc::read(p, cp);
+    }
+};
+
+}  // namespace ky::sqlite
