@@ -2,10 +2,9 @@
 // functions and collations on the connection, in a fixed order, stopping
 // at the first registration that the host refuses.
 #include "collations.hpp"
+#include "handlers.hpp"
 #include "host.hpp"
 #include "kytext.h"
-#include "like.hpp"
-#include "transform.hpp"
 
 SQLITE_EXTENSION_INIT1
 

@@ -9,6 +9,8 @@
 // text's length times the pattern's length steps.
 #include "like.hpp"
 
+#include "handlers.hpp"
+
 #include "encodings.hpp"
 
 namespace {

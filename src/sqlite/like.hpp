@@ -1,7 +1,6 @@
 // LIKE over full case folds.
 #pragma once
 
-#include "host.hpp"
 #include "kytext.h"
 
 extern "C" {
@@ -11,9 +10,4 @@ extern "C" {
 // codepoint (0: none) are recognised on the pattern as written.
 int ky_sqlite3_like(const uint8_t *text, const uint8_t *pattern, uint32_t escape, ky_decoder text_read,
                     ky_decoder pattern_read);
-
-void ky_sqlite3_like_utf8(sqlite3_context *, int, sqlite3_value **);
-void ky_sqlite3_like_utf16le(sqlite3_context *, int, sqlite3_value **);
-void ky_sqlite3_like_utf16be(sqlite3_context *, int, sqlite3_value **);
-void ky_sqlite3_like_utf16he(sqlite3_context *, int, sqlite3_value **);
 }

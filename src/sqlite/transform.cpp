@@ -2,7 +2,7 @@
 // count the mapped codepoints, build them in a working array (on the stack
 // for short texts), measure, allocate the result exactly, write it.
 // Costs two passes over the text and one allocation for short texts.
-#include "transform.hpp"
+#include "handlers.hpp"
 
 #include "encodings.hpp"
 #include "encodings/mapped_count.hpp"

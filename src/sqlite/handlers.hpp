@@ -1,4 +1,4 @@
-// "upper", "lower" and "unaccent": every codepoint replaced by its mapping.
+// The SQL function handlers, one per function and text encoding.
 #pragma once
 
 #include "host.hpp"
@@ -16,4 +16,8 @@ void ky_sqlite3_unaccent_utf8(sqlite3_context *, int, sqlite3_value **);
 void ky_sqlite3_unaccent_utf16le(sqlite3_context *, int, sqlite3_value **);
 void ky_sqlite3_unaccent_utf16be(sqlite3_context *, int, sqlite3_value **);
 void ky_sqlite3_unaccent_utf16he(sqlite3_context *, int, sqlite3_value **);
+void ky_sqlite3_like_utf8(sqlite3_context *, int, sqlite3_value **);
+void ky_sqlite3_like_utf16le(sqlite3_context *, int, sqlite3_value **);
+void ky_sqlite3_like_utf16be(sqlite3_context *, int, sqlite3_value **);
+void ky_sqlite3_like_utf16he(sqlite3_context *, int, sqlite3_value **);
 }
