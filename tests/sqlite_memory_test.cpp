@@ -1,0 +1,165 @@
+// The extension under an allocator of the test's own, installed before
+// SQLite starts: blocks of exactly the size asked for (so that the address
+// sanitizer sees any read past the host's buffers), a count of the blocks
+// outstanding, and a failure at the Nth allocation.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "sqlite_util.hpp"
+
+namespace {
+
+struct allocator_state {
+    long allocations = 0;   // allocations since the counter was reset
+    long fail_at = -1;      // fail the allocation with this count
+    long outstanding = 0;
+} heap;
+
+constexpr size_t header = 16;
+
+void *take(size_t n)
+{
+    if (++heap.allocations == heap.fail_at)
+        return nullptr;
+    auto *p = static_cast<unsigned char *>(std::malloc(n + header));
+    if (!p)
+        return nullptr;
+    std::memcpy(p, &n, sizeof n);
+    heap.outstanding++;
+    return p + header;
+}
+
+size_t size_of(void *p) { return p ? *reinterpret_cast<size_t *>(static_cast<unsigned char *>(p) - header) : 0; }
+
+void *x_malloc(int n) { return take(size_t(n)); }
+void x_free(void *p)
+{
+    if (p) {
+        heap.outstanding--;
+        std::free(static_cast<unsigned char *>(p) - header);
+    }
+}
+void *x_realloc(void *p, int n)
+{
+    void *q = take(size_t(n));
+    if (q && p)
+        std::memcpy(q, p, std::min(size_of(p), size_t(n)));
+    if (q)
+        x_free(p);
+    return q;
+}
+int x_size(void *p) { return int(size_of(p)); }
+int x_roundup(int n) { return n; }
+int x_init(void *) { return SQLITE_OK; }
+void x_shutdown(void *) {}
+
+class SqliteMemory : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static const sqlite3_mem_methods methods = {x_malloc, x_free, x_realloc, x_size, x_roundup, x_init,
+                                                    x_shutdown, nullptr};
+        ASSERT_EQ(sqlite3_config(SQLITE_CONFIG_MALLOC, &methods), SQLITE_OK);
+        // Lookaside would hand out slices of one block, hiding their sizes.
+        ASSERT_EQ(sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 0, 0), SQLITE_OK);
+        ASSERT_EQ(sqlite3_initialize(), SQLITE_OK);
+    }
+};
+
+// Runs the statement on a long text with the Nth allocation failing, for
+// every N up to a run that no failure reaches.
+TEST_F(SqliteMemory, FailedAllocationsNeverCrashOrLeak)
+{
+    std::string text;
+    for (int i = 0; i < 3000; i++)
+        text += "Stra\u00DFe ";  // more than 4094 codepoints once mapped
+    for (const char *sql : {"SELECT upper(?1)", "SELECT lower(?1)", "SELECT unaccent(?1)",
+                            "SELECT ?1 LIKE '%STRASSE%'", "SELECT ?1 < 'x' COLLATE VE1200_NOCASE"}) {
+        int failures_seen = 0;
+        for (long n = 1;; n++) {
+            kytest::database db;
+            sqlite3_stmt *stmt = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(db.handle(), sql, -1, &stmt, nullptr), SQLITE_OK);
+            sqlite3_bind_text(stmt, 1, text.data(), int(text.size()), SQLITE_STATIC);
+            heap.allocations = 0;
+            heap.fail_at = n;
+            int rc = sqlite3_step(stmt);
+            bool reached = heap.allocations >= n;
+            heap.fail_at = -1;
+            EXPECT_TRUE(rc == SQLITE_ROW || rc == SQLITE_NOMEM) << sql << " failing allocation " << n << ": " << rc;
+            failures_seen += rc == SQLITE_NOMEM;
+            sqlite3_finalize(stmt);
+            if (!reached) {
+                EXPECT_EQ(rc, SQLITE_ROW);
+                break;
+            }
+            ASSERT_LT(n, 200) << "the statement keeps allocating";
+        }
+        if (std::string(sql).find("upper") != std::string::npos) {
+            EXPECT_GE(failures_seen, 2) << "the working array and the result are allocated";
+        }
+    }
+    EXPECT_EQ(heap.outstanding, 0) << "every block is released once the connections close";
+}
+
+// The working array lives on the stack up to 4094 mapped codepoints and is
+// allocated, then released, beyond.
+TEST_F(SqliteMemory, WorkingArrayIsAllocatedOnlyForLongTexts)
+{
+    kytest::database db;
+    auto allocations_for = [&](size_t n) {
+        std::string text(n, 'a');
+        sqlite3_stmt *stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db.handle(), "SELECT upper(?1)", -1, &stmt, nullptr), SQLITE_OK);
+        sqlite3_bind_text(stmt, 1, text.data(), int(text.size()), SQLITE_STATIC);
+        heap.allocations = 0;
+        EXPECT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+        long seen = heap.allocations;
+        sqlite3_finalize(stmt);
+        return seen;
+    };
+    EXPECT_EQ(allocations_for(4095), allocations_for(4094) + 1);
+    EXPECT_EQ(allocations_for(5000), allocations_for(4095));
+}
+
+TEST_F(SqliteMemory, ResultOverTheLengthLimitIsTooBig)
+{
+    kytest::database db;
+    sqlite3_limit(db.handle(), SQLITE_LIMIT_LENGTH, 1000);
+    int rc = 0;
+    EXPECT_EQ(db.text("SELECT upper(?)", {std::string(1000, 'a')}, &rc), std::string(1000, 'A'));
+    EXPECT_EQ(rc, SQLITE_ROW) << "a result at the limit fits";
+    std::string grows;
+    for (int i = 0; i < 200; i++)
+        grows += "\u0390";  // 400 bytes, whose upper case takes 1200
+    db.text("SELECT upper(?)", {grows}, &rc);
+    EXPECT_EQ(rc, SQLITE_TOOBIG);
+}
+
+// Ill-formed text, stored as the host takes it, through every function and
+// collation in every encoding: nothing is read outside the host's buffers.
+TEST_F(SqliteMemory, IllFormedTextInEveryEncoding)
+{
+    const char *blobs[] = {"X'61E2'", "X'E2'", "X'F09F98'", "X'3DD8'", "X'41'", "X'00DC41'", "X'D83D'",
+                           "X'FF'", "X'C0'", "X'3DD800'", "X'EDA080'", "X'F4908080'", "X'6100E2'"};
+    for (const char *enc : kytest::encodings) {
+        kytest::database db(enc);
+        db.exec("CREATE TABLE bad(x TEXT)");
+        for (const char *b : blobs)
+            db.exec(std::string("INSERT INTO bad VALUES (CAST(") + b + " AS TEXT))");
+        for (const char *sql : {"SELECT count(upper(x)) FROM bad", "SELECT count(lower(x)) FROM bad",
+                                "SELECT count(unaccent(x)) FROM bad", "SELECT sum(x LIKE '%a%') FROM bad",
+                                "SELECT sum(x LIKE x) FROM bad", "SELECT sum('a' LIKE x ESCAPE x) FROM bad",
+                                "SELECT count(*) FROM (SELECT x FROM bad ORDER BY x COLLATE VE1200)",
+                                "SELECT count(*) FROM (SELECT x FROM bad ORDER BY x COLLATE VE1200_NOCASE)",
+                                "SELECT count(*) FROM bad a, bad b WHERE a.x = b.x COLLATE VE1200_NOCASE"}) {
+            int rc = 0;
+            db.text(sql, {}, &rc);
+            EXPECT_EQ(rc, SQLITE_ROW) << enc << ": " << sql;
+        }
+    }
+}
+
+}  // namespace
