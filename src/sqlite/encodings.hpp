@@ -23,15 +23,21 @@ struct utf8 {
     {
         sqlite3_result_text(c, reinterpret_cast<const char *>(z), -1, sqlite3_free);
     }
-    // The bytes the sequence at p wants, from its lead byte.
-    static size_t wanted(const uint8_t *p) { return p[0] < 0x80 ? 1 : p[0] < 0xE0 ? 2 : p[0] < 0xF0 ? 3 : 4; }
+    // The bytes the sequence at p wants, from its lead byte (avail >= 1).
+    static size_t wanted(const uint8_t *p, size_t)
+    {
+        return p[0] < 0x80 ? 1 : p[0] < 0xE0 ? 2 : p[0] < 0xF0 ? 3 : 4;
+    }
 };
 
 template <bool BigEndian>
 struct utf16_base {
     static constexpr size_t terminator = 2;
-    static size_t wanted(const uint8_t *p)
+    // A lone byte at the end wants a whole unit; a high surrogate, a pair.
+    static size_t wanted(const uint8_t *p, size_t avail)
     {
+        if (avail < 2)
+            return 2;
         uint8_t high = BigEndian ? p[0] : p[1];
         return high >= 0xD8 && high <= 0xDB ? 4 : 2;
     }
@@ -77,7 +83,8 @@ template <class Enc>
 struct bounded_decoding {
     const uint8_t *operator()(const uint8_t *p, const uint8_t *limit, uint32_t *cp) const
     {
-        if (size_t(limit - p) < Enc::wanted(p)) {
+        size_t avail = size_t(limit - p);
+        if (avail < Enc::wanted(p, avail)) {
             if (cp)
                 *cp = 0xFFFD;
             return limit;
