@@ -11,14 +11,14 @@ rm -rf "$out"
 mkdir -p "$out"
 "$generator" --data "$data" --out "$out"
 status=0
-for f in "$committed"/*.cpp; do
+for f in "$committed"/*.cpp "$committed"/*.hpp; do
   name=$(basename "$f")
   if ! cmp -s "$f" "$out/$name"; then
     echo "differs from a fresh generation: $name"
     status=1
   fi
 done
-for f in "$out"/*.cpp; do
+for f in "$out"/*.cpp "$out"/*.hpp; do
   [ -f "$committed/$(basename "$f")" ] || { echo "generated but not committed: $(basename "$f")"; status=1; }
 done
 exit $status

@@ -98,15 +98,15 @@ TEST_F(SqliteMemory, FailedAllocationsNeverCrashOrLeak)
             ASSERT_LT(n, 200) << "the statement keeps allocating";
         }
         if (std::string(sql).find("upper") != std::string::npos) {
-            EXPECT_GE(failures_seen, 2) << "the working array and the result are allocated";
+            EXPECT_GE(failures_seen, 1) << "the result is allocated";
         }
     }
     EXPECT_EQ(heap.outstanding, 0) << "every block is released once the connections close";
 }
 
-// The working array lives on the stack up to 4094 mapped codepoints and is
-// allocated, then released, beyond.
-TEST_F(SqliteMemory, WorkingArrayIsAllocatedOnlyForLongTexts)
+// A result of any length costs one allocation: short ones are built on the
+// stack, long ones measured first.
+TEST_F(SqliteMemory, OneAllocationPerResult)
 {
     kytest::database db;
     auto allocations_for = [&](size_t n) {
@@ -120,8 +120,9 @@ TEST_F(SqliteMemory, WorkingArrayIsAllocatedOnlyForLongTexts)
         sqlite3_finalize(stmt);
         return seen;
     };
-    EXPECT_EQ(allocations_for(4095), allocations_for(4094) + 1);
-    EXPECT_EQ(allocations_for(5000), allocations_for(4095));
+    long base = allocations_for(1);
+    for (size_t n : {4094, 4095, 5461, 5462, 100000})
+        EXPECT_EQ(allocations_for(n), base) << n;
 }
 
 TEST_F(SqliteMemory, ResultOverTheLengthLimitIsTooBig)

@@ -124,6 +124,28 @@ TEST(Tables, LookupWalkThroughs)
     EXPECT_EQ(ky::find_slot(ky_lower_table, 0x10400), -1);
 }
 
+// The index in front of each table gives the plain lookup's answer for
+// every codepoint.
+template <class Table>
+void check_index(const ky_mapping_table &t, const char *name)
+{
+    for (uint32_t cp = 0; cp <= 0x110001; cp++) {
+        int32_t slot = ky::find_slot(t, cp);
+        ASSERT_EQ(ky::find_value<Table>(cp), slot < 0 ? 0 : t.values[slot]) << name << std::hex << cp;
+    }
+    for (uint32_t cp : {0x1FFFFFu, 0x10041u, 0xFFFFFFFFu})
+        ASSERT_EQ(ky::find_value<Table>(cp), 0) << name;
+}
+
+TEST(Tables, IndexAgreesWithLookupEverywhere)
+{
+    check_index<ky::upper_table>(ky_upper_table, "upper");
+    check_index<ky::lower_table>(ky_lower_table, "lower");
+    check_index<ky::fold_table>(ky_fold_table, "fold");
+    check_index<ky::unaccent_table>(ky_unaccent_table, "unaccent");
+    check_index<ky::ducet_table>(ky_ducet_table, "collation");
+}
+
 // Every key is found in its slot and nothing else is found, up to U+10FFFF
 // and beyond.
 TEST(Tables, EveryCodepointInEveryTable)

@@ -11,12 +11,21 @@ namespace ky {
 // the table's letters from U+013F on, in codepoint order.
 constexpr uint32_t unweighed_offset = 12238;
 
-inline int32_t ducet_weight(uint32_t cp)
+constexpr int32_t table_weight(uint32_t cp)
 {
     if (cp == 0)
         return 0;
-    int32_t slot = find_slot(ky_ducet_table, cp);
-    return slot >= 0 ? int32_t(ky_ducet_table.values[slot]) : int32_t(cp + unweighed_offset);
+    uint16_t weight = find_value<ducet_table>(cp);
+    return weight != 0 ? int32_t(weight) : int32_t(cp + unweighed_offset);
 }
+
+inline constexpr std::array<int32_t, 128> ascii_weight = [] {
+    std::array<int32_t, 128> w{};
+    for (uint32_t c = 0; c < 128; c++)
+        w[c] = table_weight(c);
+    return w;
+}();
+
+constexpr int32_t ducet_weight(uint32_t cp) { return cp < 128 ? ascii_weight[cp] : table_weight(cp); }
 
 }  // namespace ky

@@ -3,26 +3,14 @@
 // same code.
 #include <cstdint>
 
+#include "encoders.hpp"
 #include "kytext.h"
 
 namespace {
 
 enum class order { little, big };
 
-constexpr order host_order =
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    order::big;
-#else
-    order::little;
-#endif
-
-template <order O>
-inline void put_unit(uint8_t *dst, uint32_t unit)
-{
-    uint8_t high = static_cast<uint8_t>(unit >> 8), low = static_cast<uint8_t>(unit);
-    dst[0] = O == order::big ? high : low;
-    dst[1] = O == order::big ? low : high;
-}
+constexpr order host_order = ky::host_big_endian ? order::big : order::little;
 
 template <order O>
 inline uint8_t high_byte(const uint8_t *unit)
@@ -33,17 +21,9 @@ inline uint8_t high_byte(const uint8_t *unit)
 template <order O>
 uint8_t *write(uint32_t cp, uint8_t *dst)
 {
-    unsigned n = cp < 0x10000 ? 2 : 4;
     if (dst == nullptr)
-        return reinterpret_cast<uint8_t *>(static_cast<uintptr_t>(n));
-    if (n == 2) {
-        // Surrogate codepoints are written as the units they are.
-        put_unit<O>(dst, cp);
-    } else {
-        put_unit<O>(dst, 0xD800 | (((cp - 0x10000) >> 10) & 0x3FF));
-        put_unit<O>(dst + 2, 0xDC00 | (cp & 0x3FF));
-    }
-    return dst + n;
+        return reinterpret_cast<uint8_t *>(uintptr_t(ky::utf16_length(cp)));
+    return ky::utf16_put<O == order::big>(cp, dst);
 }
 
 template <order O>

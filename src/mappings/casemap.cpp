@@ -13,8 +13,8 @@ const uint8_t final_sigma[] = "\u03C2";
 
 extern "C" {
 
-const uint8_t *ky_toupper(uint32_t cp) { return ky::find_replacement(ky_upper_table, cp); }
-const uint8_t *ky_tolower(uint32_t cp) { return ky::find_replacement(ky_lower_table, cp); }
+const uint8_t *ky_toupper(uint32_t cp) { return ky::find_replacement<ky::upper_table>(cp); }
+const uint8_t *ky_tolower(uint32_t cp) { return ky::find_replacement<ky::lower_table>(cp); }
 const uint8_t *ky_tofold(uint32_t cp) { return ky::fold_of(cp); }
 
 const uint8_t *_ky_toupper(const uint8_t *src, const uint8_t *, ky_decoder read, uint32_t *cp,

@@ -81,9 +81,12 @@ struct fold_reader : reader_base {
         if (at_limit())
             return 0;
         pos = decode(pos, limit, &c);
-        if (c != 0) {
-            if (const uint8_t *fold = fold_of(c))
-                pending = ky_utf8_read(fold, &c);
+        if (c < 0x80)
+            return ascii_fold[c];
+        if (const uint8_t *fold = fold_of(c)) {
+            // A fold of one codepoint leaves nothing pending.
+            const uint8_t *rest = ky_utf8_read(fold, &c);
+            pending = *rest != 0 ? rest : nullptr;
         }
         return c;
     }

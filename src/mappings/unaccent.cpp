@@ -19,7 +19,7 @@ extern "C" {
 
 const uint8_t *ky_tounaccent(uint32_t cp)
 {
-    return combining_mark(cp) ? deleted : ky::find_replacement(ky_unaccent_table, cp);
+    return combining_mark(cp) ? deleted : ky::find_replacement<ky::unaccent_table>(cp);
 }
 
 const uint8_t *_ky_tounaccent(const uint8_t *src, const uint8_t *, ky_decoder read, uint32_t *cp,

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "host.hpp"
+#include "encodings/encoders.hpp"
 #include "kytext.h"
 #include "mappings/mapped_reader.hpp"
 
@@ -15,6 +16,16 @@ namespace ky::sqlite {
 struct utf8 {
     static constexpr int encoding = SQLITE_UTF8;
     static constexpr size_t terminator = 1;
+    static constexpr size_t unit_bytes = 1;
+    // The unit at p, which is a whole codepoint when below 0x80.
+    static uint32_t ascii_candidate(const uint8_t *p) { return p[0]; }
+    static uint8_t *put_ascii(uint8_t b, uint8_t *o)
+    {
+        *o = b;
+        return o + 1;
+    }
+    static uint8_t *put(uint32_t cp, uint8_t *o) { return ky::utf8_put(cp, o); }
+    static unsigned length(uint32_t cp) { return ky::utf8_length(cp); }
     static const uint8_t *read(const uint8_t *p, uint32_t *cp) { return ky_utf8_read(p, cp); }
     static uint8_t *write(uint32_t cp, uint8_t *p) { return ky_utf8_write(cp, p); }
     static const uint8_t *text(sqlite3_value *v) { return static_cast<const uint8_t *>(sqlite3_value_text(v)); }
@@ -33,6 +44,18 @@ struct utf8 {
 template <bool BigEndian>
 struct utf16_base {
     static constexpr size_t terminator = 2;
+    static constexpr size_t unit_bytes = 2;
+    static uint32_t ascii_candidate(const uint8_t *p)
+    {
+        return BigEndian ? uint32_t(p[0]) << 8 | p[1] : uint32_t(p[1]) << 8 | p[0];
+    }
+    static uint8_t *put_ascii(uint8_t b, uint8_t *o)
+    {
+        ky::utf16_put_unit<BigEndian>(o, b);
+        return o + 2;
+    }
+    static uint8_t *put(uint32_t cp, uint8_t *o) { return ky::utf16_put<BigEndian>(cp, o); }
+    static unsigned length(uint32_t cp) { return ky::utf16_length(cp); }
     // A lone byte at the end wants a whole unit; a high surrogate, a pair.
     static size_t wanted(const uint8_t *p, size_t avail)
     {
@@ -61,7 +84,7 @@ struct utf16be : utf16_base<true> {
     static void result(sqlite3_context *c, uint8_t *z) { sqlite3_result_text16be(c, z, -1, sqlite3_free); }
 };
 
-struct utf16he : utf16_base<__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__> {
+struct utf16he : utf16_base<ky::host_big_endian> {
     static constexpr int encoding = SQLITE_UTF16;
     static const uint8_t *read(const uint8_t *p, uint32_t *cp) { return ky_utf16he_read(p, cp); }
     static uint8_t *write(uint32_t cp, uint8_t *p) { return ky_utf16he_write(cp, p); }

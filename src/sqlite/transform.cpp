@@ -1,67 +1,101 @@
-// The text functions. One routine, instantiated per encoding and mapping:
-// count the mapped codepoints, build them in a working array (on the stack
-// for short texts), measure, allocate the result exactly, write it.
-// Costs two passes over the text and one allocation for short texts.
-#include "handlers.hpp"
+// The text functions. One routine, instantiated per encoding and mapping,
+// maps the text codepoint by codepoint and encodes the result: into a
+// buffer on the stack when it is short, then copied into a result sized
+// exactly; otherwise in two passes, one measuring and one writing into the
+// result. ASCII, which every mapping maps to ASCII, is mapped by table.
+#include <cstring>
 
 #include "encodings.hpp"
-#include "encodings/mapped_count.hpp"
-#include "mappings/unaccent.hpp"
+#include "encodings/encoders.hpp"
+#include "handlers.hpp"
+#include "mappings/mapping_kinds.hpp"
 
 namespace {
 
 using namespace ky::sqlite;
 
-constexpr uint64_t stack_codepoints = 4096;
-
-// Returns the new text, or null with the error already set on the context.
-template <class Enc, ky_mapping Map>
-uint8_t *transform(sqlite3_context *ctx, const uint8_t *text)
+// Feeds the mapped codepoints of the text (bytes long, zero-terminated) to
+// out, which takes ASCII bytes and codepoints; stops at a 0.
+template <class Enc, class Mapping, class Out>
+void map_text(const uint8_t *text, size_t bytes, Out &out)
 {
-    uint64_t count = ky::count_mapped<uint64_t>(text, KY_NO_LIMIT, ky::decode_and_map(Enc::read, Map), ky_utf8_read);
-    uint32_t stack[stack_codepoints];
-    uint32_t *work = stack;
-    if (count > stack_codepoints - 2) {
-        work = static_cast<uint32_t *>(sqlite3_malloc64((count + 1) * sizeof(uint32_t)));
-        if (work == nullptr) {
-            sqlite3_result_error_nomem(ctx);
-            return nullptr;
+    const uint8_t *end = text + bytes;
+    for (const uint8_t *p = text; p < end;) {
+        uint32_t unit = Enc::ascii_candidate(p);
+        if (unit < 0x80) {
+            if (unit == 0)
+                return;
+            out.ascii(Mapping::ascii[unit]);
+            p += Enc::unit_bytes;
+            continue;
         }
-    }
-    uint32_t *out = work;
-    for (const uint8_t *p = text;;) {
         uint32_t c = 0;
         p = Enc::read(p, &c);
-        const uint8_t *replacement = c != 0 ? Map(c) : nullptr;
+        const uint8_t *replacement = Mapping::map(c);
         if (replacement == nullptr) {
-            *out++ = c;
-            if (c == 0)
-                break;
+            out.codepoint(c);
             continue;
         }
         for (uint32_t r; (replacement = ky_utf8_read(replacement, &r)), r != 0;)
-            *out++ = r;
+            out.codepoint(r);
     }
-    uint64_t bytes = 0;
-    for (const uint32_t *c = work; *c != 0; c++)
-        bytes += reinterpret_cast<uintptr_t>(Enc::write(*c, nullptr));
+}
 
-    uint8_t *result = nullptr;
-    sqlite3 *db = sqlite3_context_db_handle(ctx);
-    if (bytes > uint64_t(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1))) {
-        sqlite3_result_error_toobig(ctx);
-    } else if ((result = static_cast<uint8_t *>(sqlite3_malloc64(bytes + Enc::terminator))) == nullptr) {
-        sqlite3_result_error_nomem(ctx);
+template <class Enc>
+struct measure {
+    uint64_t bytes = 0;
+    void ascii(uint8_t) { bytes += Enc::unit_bytes; }
+    void codepoint(uint32_t c) { bytes += Enc::length(c); }
+};
+
+template <class Enc>
+struct write {
+    uint8_t *out;
+    void ascii(uint8_t b) { out = Enc::put_ascii(b, out); }
+    void codepoint(uint32_t c) { out = Enc::put(c, out); }
+};
+
+// A result never takes more than three times the bytes of its text: no
+// replacement is longer than 6 bytes, nor than three times its codepoint.
+constexpr size_t stack_bytes = 16384;
+constexpr uint64_t growth = 3;
+
+template <class Enc, class Mapping>
+void transform(sqlite3_context *ctx, const uint8_t *text, size_t text_bytes)
+{
+    uint8_t stack[stack_bytes];
+    uint64_t bytes;
+    uint8_t *result;
+    if (text_bytes * growth + Enc::terminator <= stack_bytes) {
+        write<Enc> w{stack};
+        map_text<Enc, Mapping>(text, text_bytes, w);
+        bytes = uint64_t(w.out - stack);
     } else {
-        ky_writestr(work, result, Enc::write);
+        measure<Enc> m;
+        map_text<Enc, Mapping>(text, text_bytes, m);
+        bytes = m.bytes;
     }
-    if (work != stack)
-        sqlite3_free(work);
-    return result;
+    if (bytes > uint64_t(sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1))) {
+        sqlite3_result_error_toobig(ctx);
+        return;
+    }
+    result = static_cast<uint8_t *>(sqlite3_malloc64(bytes + Enc::terminator));
+    if (result == nullptr) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
+    if (text_bytes * growth + Enc::terminator <= stack_bytes) {
+        std::memcpy(result, stack, size_t(bytes));
+    } else {
+        write<Enc> w{result};
+        map_text<Enc, Mapping>(text, text_bytes, w);
+    }
+    std::memset(result + bytes, 0, Enc::terminator);
+    Enc::result(ctx, result);
 }
 
 // Non-text arguments give NULL; they are not converted to text.
-template <class Enc, ky_mapping Map>
+template <class Enc, class Mapping>
 void handler(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (argc < 1 || sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
@@ -73,22 +107,21 @@ void handler(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_error_nomem(ctx);
         return;
     }
-    if (uint8_t *result = transform<Enc, Map>(ctx, text))
-        Enc::result(ctx, result);
+    transform<Enc, Mapping>(ctx, text, size_t(Enc::bytes(argv[0])));
 }
 
 }  // namespace
 
-#define KY_TEXT_HANDLER(name, map, enc) \
-    void ky_sqlite3_##name##_##enc(sqlite3_context *c, int n, sqlite3_value **v) { handler<enc, map>(c, n, v); }
-#define KY_TEXT_HANDLERS(name, map) \
-    KY_TEXT_HANDLER(name, map, utf8) \
-    KY_TEXT_HANDLER(name, map, utf16le) \
-    KY_TEXT_HANDLER(name, map, utf16be) \
-    KY_TEXT_HANDLER(name, map, utf16he)
+#define KY_TEXT_HANDLER(name, mapping, enc) \
+    void ky_sqlite3_##name##_##enc(sqlite3_context *c, int n, sqlite3_value **v) { handler<enc, mapping>(c, n, v); }
+#define KY_TEXT_HANDLERS(name, mapping) \
+    KY_TEXT_HANDLER(name, mapping, utf8) \
+    KY_TEXT_HANDLER(name, mapping, utf16le) \
+    KY_TEXT_HANDLER(name, mapping, utf16be) \
+    KY_TEXT_HANDLER(name, mapping, utf16he)
 
 extern "C" {
-KY_TEXT_HANDLERS(upper, ky_toupper)
-KY_TEXT_HANDLERS(lower, ky_tolower)
-KY_TEXT_HANDLERS(unaccent, ky_tounaccent)
+KY_TEXT_HANDLERS(upper, ky::upper_mapping)
+KY_TEXT_HANDLERS(lower, ky::lower_mapping)
+KY_TEXT_HANDLERS(unaccent, ky::unaccent_mapping)
 }

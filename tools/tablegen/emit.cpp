@@ -32,11 +32,13 @@ void append_utf8(std::vector<uint8_t> &out, uint32_t cp)
 template <class T>
 void array(std::ostream &os, const char *type, const char *name, const std::vector<T> &v)
 {
-    os << "const " << type << ' ' << name << '[' << v.size() << "] = {";
+    os << "    static constexpr " << type << ' ' << name << '[' << v.size() << "] = {";
     for (size_t i = 0; i < v.size(); i++)
-        os << (i % 12 == 0 ? "\n   " : "") << ' ' << +v[i] << ',';
-    os << "\n};\n\n";
+        os << (i % 12 == 0 ? "\n       " : "") << ' ' << +v[i] << ',';
+    os << "\n    };\n";
 }
+
+void write_file(const std::string &dir, const std::string &name, const std::string &text);
 
 std::string header(const table_source &t, const std::string &figures)
 {
@@ -46,8 +48,33 @@ std::string header(const table_source &t, const std::string &figures)
         os << "//   " << in << '\n';
     os << "// Do not edit: regenerate with the generator (see README.md).\n//\n";
     os << "// " << t.description << "\n// " << figures << "\n";
-    os << "#include \"kytext.h\"\n\nnamespace {\n\n";
     return os.str();
+}
+
+// The arrays as constant expressions in a header, so that the library's
+// own lookups know the slot count at compile time, and the exported table
+// that points to them in a source file.
+void write_table(const std::string &dir, const table_source &t, const std::string &figures, const hashed_table &h,
+                 const std::vector<uint8_t> *pool)
+{
+    std::string type = t.file.substr(0, t.file.rfind('.'));
+    std::ostringstream hpp;
+    hpp << header(t, figures) << "#pragma once\n\n#include <cstdint>\n\nnamespace ky::generated {\n\nstruct "
+        << type << " {\n    static constexpr uint32_t size = " << h.keys.size() << ";\n";
+    array(hpp, "int16_t", "salts", h.salts);
+    array(hpp, "uint16_t", "keys", h.keys);
+    array(hpp, "uint16_t", "values", h.values);
+    if (pool)
+        array(hpp, "uint8_t", "pool", *pool);
+    hpp << "};\n\n}  // namespace ky::generated\n";
+    write_file(dir, type + ".hpp", hpp.str());
+
+    std::ostringstream cpp;
+    cpp << header(t, figures) << "#include \"" << type << ".hpp\"\n#include \"kytext.h\"\n\n"
+        << "using table = ky::generated::" << type << ";\n\nextern \"C\" const ky_mapping_table " << t.symbol
+        << " = {table::size, table::salts, table::keys, table::values, " << (pool ? "table::pool" : "nullptr")
+        << "};\n";
+    write_file(dir, t.file, cpp.str());
 }
 
 void write_file(const std::string &dir, const std::string &name, const std::string &text)
@@ -83,15 +110,7 @@ std::string write_string_table(const std::string &dir, const table_source &t, co
     figures << pairs.size() << " keys (" << lengths[1] << " replacements of one codepoint, " << lengths[2]
             << " of two, " << lengths[3] << " of three), largest salt " << h.max_salt << ", pool "
             << pool.size() << " bytes";
-    std::ostringstream os;
-    os << header(t, figures.str());
-    array(os, "int16_t", "salts", h.salts);
-    array(os, "uint16_t", "keys", h.keys);
-    array(os, "uint16_t", "values", h.values);
-    array(os, "uint8_t", "pool", pool);
-    os << "}  // namespace\n\nextern \"C\" const ky_mapping_table " << t.symbol << " = {" << pairs.size()
-       << ", salts, keys, values, pool};\n";
-    write_file(dir, t.file, os.str());
+    write_table(dir, t, figures.str(), h, &pool);
     return figures.str();
 }
 
@@ -106,14 +125,7 @@ std::string write_weight_table(const std::string &dir, const table_source &t, co
     hashed_table h = build_perfect_hash(pairs);
     std::ostringstream figures;
     figures << pairs.size() << " keys, largest salt " << h.max_salt;
-    std::ostringstream os;
-    os << header(t, figures.str());
-    array(os, "int16_t", "salts", h.salts);
-    array(os, "uint16_t", "keys", h.keys);
-    array(os, "uint16_t", "values", h.values);
-    os << "}  // namespace\n\nextern \"C\" const ky_mapping_table " << t.symbol << " = {" << pairs.size()
-       << ", salts, keys, values, nullptr};\n";
-    write_file(dir, t.file, os.str());
+    write_table(dir, t, figures.str(), h, nullptr);
     return figures.str();
 }
 

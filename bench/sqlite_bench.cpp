@@ -1,0 +1,168 @@
+// The extension through SQLite, against SQLite's built-ins (ASCII-only case
+// mapping, NOCASE, LIKE) and an ICU-backed stand-in registered here, the
+// way an ICU extension does it: convert to UTF-16, call ICU, convert back.
+#include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <unicode/ucol.h>
+#include <unicode/ustring.h>
+
+#include "corpus.hpp"
+
+namespace {
+
+// ---- the ICU stand-in -------------------------------------------------------
+
+void icu_case(sqlite3_context *ctx, sqlite3_value *v, bool upper)
+{
+    const UChar *in = static_cast<const UChar *>(sqlite3_value_text16(v));
+    if (!in) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    int32_t n = sqlite3_value_bytes16(v) / 2;
+    std::vector<UChar> out(size_t(n) * 3 + 1);
+    UErrorCode e = U_ZERO_ERROR;
+    int32_t m = upper ? u_strToUpper(out.data(), int32_t(out.size()), in, n, "", &e)
+                      : u_strToLower(out.data(), int32_t(out.size()), in, n, "", &e);
+    sqlite3_result_text16(ctx, out.data(), m * 2, SQLITE_TRANSIENT);
+}
+
+void icu_upper(sqlite3_context *c, int, sqlite3_value **v) { icu_case(c, v[0], true); }
+void icu_lower(sqlite3_context *c, int, sqlite3_value **v) { icu_case(c, v[0], false); }
+
+int icu_collate(void *collator, int n1, const void *k1, int n2, const void *k2)
+{
+    return ucol_strcoll(static_cast<UCollator *>(collator), static_cast<const UChar *>(k1), n1 / 2,
+                        static_cast<const UChar *>(k2), n2 / 2);
+}
+
+// LIKE: both sides case-folded by ICU, then SQLite's own matcher.
+std::string fold_utf8(const unsigned char *z)
+{
+    UErrorCode e = U_ZERO_ERROR;
+    std::vector<UChar> u16(strlen(reinterpret_cast<const char *>(z)) + 1), folded(u16.size() * 3);
+    int32_t n = 0;
+    u_strFromUTF8(u16.data(), int32_t(u16.size()), &n, reinterpret_cast<const char *>(z), -1, &e);
+    int32_t m = u_strFoldCase(folded.data(), int32_t(folded.size()), u16.data(), n, U_FOLD_CASE_DEFAULT, &e);
+    std::string out(size_t(m) * 3 + 1, '\0');
+    int32_t k = 0;
+    u_strToUTF8(out.data(), int32_t(out.size()), &k, folded.data(), m, &e);
+    out.resize(size_t(k));
+    return out;
+}
+
+void icu_like(sqlite3_context *ctx, int, sqlite3_value **v)
+{
+    const unsigned char *pattern = sqlite3_value_text(v[0]), *text = sqlite3_value_text(v[1]);
+    if (!pattern || !text) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    sqlite3_result_int(ctx, sqlite3_strlike(fold_utf8(pattern).c_str(), fold_utf8(text).c_str(), 0) == 0);
+}
+
+// ---- the connections --------------------------------------------------------
+
+enum class host { builtin, kytext, icu };
+
+sqlite3 *open(host h)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(":memory:", &db);
+    if (h == host::kytext) {
+        sqlite3_enable_load_extension(db, 1);
+        char *err = nullptr;
+        if (sqlite3_load_extension(db, KYTEXT_LIBRARY, nullptr, &err) != SQLITE_OK)
+            fprintf(stderr, "cannot load kytext: %s\n", err);
+    } else if (h == host::icu) {
+        static UCollator *root = [] {
+            UErrorCode e = U_ZERO_ERROR;
+            return ucol_open("", &e);
+        }();
+        int flags = SQLITE_UTF16 | SQLITE_DETERMINISTIC;
+        sqlite3_create_function(db, "upper", 1, flags, nullptr, icu_upper, nullptr, nullptr);
+        sqlite3_create_function(db, "lower", 1, flags, nullptr, icu_lower, nullptr, nullptr);
+        sqlite3_create_function(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, icu_like, nullptr, nullptr);
+        sqlite3_create_collation(db, "ICU_ROOT", SQLITE_UTF16, root, icu_collate);
+    }
+    sqlite3_exec(db, "CREATE TABLE words(x TEXT); CREATE TABLE lines(x TEXT)", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (auto [table, rows] : {std::pair{"words", &bench::words()}, std::pair{"lines", &bench::lines()}}) {
+        sqlite3_stmt *ins = nullptr;
+        sqlite3_prepare_v2(db, (std::string("INSERT INTO ") + table + " VALUES (?)").c_str(), -1, &ins, nullptr);
+        for (const auto &r : *rows) {
+            sqlite3_bind_text(ins, 1, r.data(), int(r.size()), SQLITE_STATIC);
+            sqlite3_step(ins);
+            sqlite3_reset(ins);
+        }
+        sqlite3_finalize(ins);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return db;
+}
+
+sqlite3 *connection(host h)
+{
+    static sqlite3 *dbs[3] = {};
+    sqlite3 *&db = dbs[int(h)];
+    if (!db)
+        db = open(h);
+    return db;
+}
+
+// Steps every row of the query, touching its first column.
+void run(benchmark::State &state, host h, const char *sql, const std::vector<std::string> &data)
+{
+    sqlite3 *db = connection(h);
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(db));
+        return;
+    }
+    for (auto _ : state) {
+        size_t n = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            n += size_t(sqlite3_column_bytes(stmt, 0));
+        sqlite3_reset(stmt);
+        benchmark::DoNotOptimize(n);
+    }
+    sqlite3_finalize(stmt);
+    state.SetBytesProcessed(int64_t(state.iterations() * bench::total_bytes(data)));
+}
+
+#define SQL_BENCH(name, h, sql, data) \
+    void name(benchmark::State &s) { run(s, host::h, sql, bench::data()); } \
+    BENCHMARK(name)->Unit(benchmark::kMillisecond);
+
+SQL_BENCH(Sql_Upper_Builtin, builtin, "SELECT upper(x) FROM lines", lines)
+SQL_BENCH(Sql_Upper_Kytext, kytext, "SELECT upper(x) FROM lines", lines)
+SQL_BENCH(Sql_Upper_Icu, icu, "SELECT upper(x) FROM lines", lines)
+SQL_BENCH(Sql_Lower_Builtin, builtin, "SELECT lower(x) FROM lines", lines)
+SQL_BENCH(Sql_Lower_Kytext, kytext, "SELECT lower(x) FROM lines", lines)
+SQL_BENCH(Sql_Lower_Icu, icu, "SELECT lower(x) FROM lines", lines)
+SQL_BENCH(Sql_Unaccent_Kytext, kytext, "SELECT unaccent(x) FROM lines", lines)
+SQL_BENCH(Sql_UpperWords_Builtin, builtin, "SELECT upper(x) FROM words", words)
+SQL_BENCH(Sql_UpperWords_Kytext, kytext, "SELECT upper(x) FROM words", words)
+SQL_BENCH(Sql_UpperWords_Icu, icu, "SELECT upper(x) FROM words", words)
+
+SQL_BENCH(Sql_OrderBy_Nocase, builtin, "SELECT x FROM words ORDER BY x COLLATE NOCASE", words)
+SQL_BENCH(Sql_OrderBy_VE1200, kytext, "SELECT x FROM words ORDER BY x COLLATE VE1200", words)
+SQL_BENCH(Sql_OrderBy_VE1200Nocase, kytext, "SELECT x FROM words ORDER BY x COLLATE VE1200_NOCASE", words)
+SQL_BENCH(Sql_OrderBy_IcuRoot, icu, "SELECT x FROM words ORDER BY x COLLATE ICU_ROOT", words)
+
+SQL_BENCH(Sql_LikeAb_Builtin, builtin, "SELECT count(*) FROM lines WHERE x LIKE '%ab%'", lines)
+SQL_BENCH(Sql_LikeAb_Kytext, kytext, "SELECT count(*) FROM lines WHERE x LIKE '%ab%'", lines)
+SQL_BENCH(Sql_LikeAb_Icu, icu, "SELECT count(*) FROM lines WHERE x LIKE '%ab%'", lines)
+SQL_BENCH(Sql_LikeCyrillic_Builtin, builtin, "SELECT count(*) FROM lines WHERE x LIKE '%ан%'", lines)
+SQL_BENCH(Sql_LikeCyrillic_Kytext, kytext, "SELECT count(*) FROM lines WHERE x LIKE '%ан%'", lines)
+SQL_BENCH(Sql_LikeCyrillic_Icu, icu, "SELECT count(*) FROM lines WHERE x LIKE '%ан%'", lines)
+
+}  // namespace
+
+BENCHMARK_MAIN();
