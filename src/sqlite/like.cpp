@@ -11,6 +11,9 @@
 
 #include "handlers.hpp"
 
+#include <array>
+#include <type_traits>
+
 #include "encodings.hpp"
 
 namespace {
@@ -21,6 +24,8 @@ using namespace ky::sqlite;
 template <class Text>
 bool match_literal(Text &text, uint32_t c)
 {
+    if (c < 0x80)
+        return text.next() == ky::ascii_fold[c];
     const uint8_t *fold = ky::fold_of(c);
     if (fold == nullptr)
         return text.next() == c;
@@ -28,6 +33,122 @@ bool match_literal(Text &text, uint32_t c)
         if (text.next() != f)
             return false;
     return true;
+}
+
+// The first codepoint of the fold of the literal that the pattern holds at
+// p, or 0 where it holds a wildcard or ends.
+template <class PatternDecoding>
+uint32_t literal_first(const uint8_t *p, uint32_t escape, PatternDecoding decode)
+{
+    uint32_t c = 0;
+    p = decode(p, KY_NO_LIMIT, &c);
+    if (escape != 0 && c == escape)
+        decode(p, KY_NO_LIMIT, &c);
+    else if (c == '%' || c == '_')
+        return 0;
+    if (c == 0)
+        return 0;
+    if (c < 0x80)
+        return ky::ascii_fold[c];
+    const uint8_t *fold = ky::fold_of(c);
+    if (fold != nullptr)
+        ky_utf8_read(fold, &c);
+    return c;
+}
+
+// Whether the fold of a codepoint holds an ASCII codepoint (ASCII itself
+// included).
+constexpr bool fold_holds_ascii(uint32_t c)
+{
+    if (c < 0x80)
+        return true;
+    const uint8_t *f = ky::fold_of(c);
+    for (; f && *f; f++)
+        if (*f < 0x80)
+            return true;
+    return false;
+}
+
+// The same for every codepoint that a two-byte sequence (lead 80 to DF)
+// decodes to, and for the three- and four-byte lead bytes: the decoder
+// takes the length from the lead byte and only the low bits of the rest,
+// so each lead byte covers a fixed range of codepoints, ill-formed
+// sequences included.
+inline constexpr std::array<bool, 0x800> two_byte_may_fold_to_ascii = [] {
+    std::array<bool, 0x800> m{};
+    for (uint32_t c = 0; c < 0x800; c++)
+        m[c] = fold_holds_ascii(c);
+    return m;
+}();
+
+inline constexpr std::array<bool, 256> lead_may_fold_to_ascii = [] {
+    std::array<bool, 256> leads{};
+    for (uint32_t lead = 0xE0; lead < 0x100; lead++) {
+        uint32_t lo = lead < 0xF0 ? (lead & 0x0F) << 12 : (lead & 0x07) << 18;
+        uint32_t span = lead < 0xF0 ? 1u << 12 : 1u << 18;
+        for (uint32_t c = lo; c < lo + span && c <= 0xFFFF && !leads[lead]; c++)
+            leads[lead] = fold_holds_ascii(c);
+    }
+    return leads;
+}();
+
+// In zero-terminated UTF-8, passes over the codepoints that cannot bring
+// first (ASCII) into the folded text, without decoding them: ASCII bytes
+// whose fold is not first, and sequences whose lead byte rules it out. It
+// stops at the terminator and wherever a sequence holds a zero byte, which
+// the reader handles.
+template <class Text>
+void skip_ascii_run(Text &text, uint8_t first)
+{
+    const uint8_t *p = text.pos;
+    for (;;) {
+        uint8_t b = *p;
+        if (b < 0x80) {
+            if (b == 0 || ky::ascii_fold[b] == first)
+                break;
+            p++;
+            continue;
+        }
+        if (b < 0xE0) {
+            if (p[1] == 0 || two_byte_may_fold_to_ascii[(b & 0x1Fu) << 6 | (p[1] & 0x3Fu)])
+                break;
+            p += 2;
+            continue;
+        }
+        if (lead_may_fold_to_ascii[b])
+            break;
+        size_t n = b < 0xF0 ? 3 : 4;
+        size_t k = 1;
+        while (k < n && p[k] != 0)
+            k++;
+        if (k < n)
+            break;
+        p += n;
+    }
+    text.pending = nullptr;
+    text.pos = p;
+}
+
+// Moves the text on to the next place where first is the next codepoint;
+// false when there is none. Every match of what follows a '%' begins
+// there, so no other place needs a try.
+template <class Text>
+bool skip_to(Text &text, uint32_t first)
+{
+    if constexpr (std::is_same_v<Text, ky::fold_reader<terminated_decoding<utf8>>>) {
+        if (first < 0x80 && !text.pends())
+            skip_ascii_run(text, uint8_t(first));
+    }
+    for (;;) {
+        const auto here = text.save();
+        uint32_t c = text.next();
+        if (c == first) {
+            text.restore(here);
+            return true;
+        }
+        if (c == 0)
+            return false;
+    }
 }
 
 template <class TextDecoding, class PatternDecoding>
@@ -38,6 +159,7 @@ int like(const uint8_t *text, const uint8_t *pattern, uint32_t escape, TextDecod
     const uint8_t *p = pattern;
     const uint8_t *after_star = nullptr;  // the pattern just after the last '%'
     ky::reading_state star_text{};        // where the text stands for that '%'
+    uint32_t star_first = 0;              // what the pattern seeks after it, if a literal
     for (;;) {
         uint32_t c = 0;
         const uint8_t *next = pattern_decoding(p, KY_NO_LIMIT, &c);
@@ -50,7 +172,14 @@ int like(const uint8_t *text, const uint8_t *pattern, uint32_t escape, TextDecod
         }
         bool matched;
         if (!literal && c == '%') {
+            uint32_t after = 0;
+            pattern_decoding(next, KY_NO_LIMIT, &after);
+            if (after == 0)
+                return 1;  // a '%' that ends the pattern takes the rest of the text
             after_star = next;
+            star_first = literal_first(next, escape, pattern_decoding);
+            if (star_first != 0 && !skip_to(t, star_first))
+                return 0;
             star_text = t.save();
             p = next;
             continue;
@@ -71,7 +200,7 @@ int like(const uint8_t *text, const uint8_t *pattern, uint32_t escape, TextDecod
         if (after_star == nullptr)
             return 0;
         t.restore(star_text);
-        if (t.next() == 0)
+        if (t.next() == 0 || (star_first != 0 && !skip_to(t, star_first)))
             return 0;
         star_text = t.save();
         p = after_star;
