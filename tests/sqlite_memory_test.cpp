@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <random>
+
+#include "sqlite/like.hpp"
 #include "sqlite_util.hpp"
 
 namespace {
@@ -160,6 +163,28 @@ TEST_F(SqliteMemory, IllFormedTextInEveryEncoding)
             db.text(sql, {}, &rc);
             EXPECT_EQ(rc, SQLITE_ROW) << enc << ": " << sql;
         }
+    }
+}
+
+// The SQL function's UTF-8 fast paths read ill-formed bytes exactly as the
+// plain matcher does.
+TEST_F(SqliteMemory, LikeOnArbitraryBytesAgreesWithThePlainMatcher)
+{
+    kytest::database db;
+    std::mt19937 rng(5);
+    const uint8_t pieces[] = {'a', 'b', 'A', 'n', 's', 0x81, 0xC3, 0x9F, 0xC5, 0x89, 0xE2, 0x84, 0xAA,
+                              0xF0, 0x80, 0xD0, 0xB0, 0xFF, 0xC4, 0xB0, ' '};
+    std::uniform_int_distribution<size_t> pick(0, sizeof pieces - 1), len(0, 12);
+    const char *patterns[] = {"%a%", "%ab%", "%n%", "%ss%", "a%", "%\u00DF%", "%k_%", "%\u0430%"};
+    for (int n = 0; n < 5000; n++) {
+        std::string text;
+        for (size_t k = len(rng); k > 0; k--)
+            text.push_back(char(pieces[pick(rng)]));
+        const char *pattern = patterns[n % std::size(patterns)];
+        auto got = db.text("SELECT CAST(?2 AS TEXT) LIKE ?1", {pattern, text});
+        int expected = ky_sqlite3_like(reinterpret_cast<const uint8_t *>(text.c_str()),
+                                       reinterpret_cast<const uint8_t *>(pattern), 0, ky_utf8_read, ky_utf8_read);
+        ASSERT_EQ(got, std::to_string(expected)) << "case " << n;
     }
 }
 

@@ -188,17 +188,27 @@ int reference(const std::u32string &pattern, const std::u32string &text, char32_
 TEST(Sqlite, LikeMatchesReferenceMatcher)
 {
     std::mt19937 rng(99);
-    const std::u32string_view pattern_alphabet = U"%%__as\u00DFS!A\u0130i\u0307", text_alphabet = U"as\u00DFS!A\u0130i\u0307%_";
+    // Folds that begin, end or lie inside other codepoints' folds, and text
+    // that mixes ASCII with two-, three- and four-byte sequences.
+    const std::u32string_view pattern_alphabet = U"%%__as\u00DFS!A\u0130i\u0307nk\u0430", text_alphabet =
+        U"as\u00DFS!A\u0130i\u0307%_n\u0149k\u212A\u017F\u0430\u0410\uAC00\U0001F600 ";
+    database db("UTF-8");
     for (int n = 0; n < 20000; n++) {
         std::u32string pattern = kytest::random_text(rng, pattern_alphabet, 6);
-        std::u32string text = kytest::random_text(rng, text_alphabet, 8);
+        std::u32string text = kytest::random_text(rng, text_alphabet, 12);
         char32_t escape = n % 3 == 0 ? U'!' : n % 3 == 1 ? U'A' : 0;
+        int expected = reference(pattern, text, escape);
         for (const auto &codec : kytest::codecs) {
             kytest::heap_text p(kytest::encode_z(pattern, codec.write)), t(kytest::encode_z(text, codec.write));
-            ASSERT_EQ(ky_sqlite3_like(t.data(), p.data(), uint32_t(escape), codec.read, codec.read),
-                      reference(pattern, text, escape))
+            ASSERT_EQ(ky_sqlite3_like(t.data(), p.data(), uint32_t(escape), codec.read, codec.read), expected)
                 << "case " << n << " " << codec.name;
         }
+        // The SQL function has fast paths of its own for UTF-8.
+        kytest::bytes p8 = kytest::encode(pattern, ky_utf8_write), t8 = kytest::encode(text, ky_utf8_write);
+        std::string ps(p8.begin(), p8.end()), ts(t8.begin(), t8.end());
+        auto got = escape ? db.text("SELECT ?2 LIKE ?1 ESCAPE ?3", {ps, ts, std::string(1, char(escape))})
+                          : db.text("SELECT ?2 LIKE ?1", {ps, ts});
+        ASSERT_EQ(got, std::to_string(expected)) << "case " << n << " through SQL";
     }
 }
 
