@@ -337,6 +337,27 @@ void usearch_lines(benchmark::State &state, UColAttributeValue strength)
 void Search_IcuUsearch(benchmark::State &state) { usearch_lines(state, UCOL_SECONDARY); }
 BENCHMARK(Search_IcuUsearch);
 
+// A needle that almost matches everywhere: at most haystack length times
+// needle length.
+void Scale_StrcasestrAdversarial(benchmark::State &state)
+{
+    std::string haystack(size_t(state.range(0)), 'a'), needle = "AAAAAAAB";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ky_strcasestr(u8(haystack), u8(needle), ky_utf8_read, ky_utf8_read));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(Scale_StrcasestrAdversarial)->RangeMultiplier(4)->Range(1 << 10, 1 << 18)->Complexity();
+
+void Scale_Strcoll(benchmark::State &state)
+{
+    std::string a(size_t(state.range(0)), 'x'), b = a;
+    b.back() = 'y';
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ky_strcasecoll(u8(a), u8(b), ky_utf8_read, ky_utf8_read));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(Scale_Strcoll)->RangeMultiplier(4)->Range(1 << 10, 1 << 18)->Complexity();
+
 }  // namespace
 
 BENCHMARK_MAIN();

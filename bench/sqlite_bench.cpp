@@ -163,6 +163,39 @@ SQL_BENCH(Sql_LikeCyrillic_Builtin, builtin, "SELECT count(*) FROM lines WHERE x
 SQL_BENCH(Sql_LikeCyrillic_Kytext, kytext, "SELECT count(*) FROM lines WHERE x LIKE '%ан%'", lines)
 SQL_BENCH(Sql_LikeCyrillic_Icu, icu, "SELECT count(*) FROM lines WHERE x LIKE '%ан%'", lines)
 
+// ---- growth: time against text length ---------------------------------------
+
+// One statement on a text of N codepoints: linear for "upper", and for LIKE
+// with many '%' segments that nearly match everywhere, at most text length
+// times pattern length.
+void scale(benchmark::State &state, const char *sql, const std::string &unit, const std::string &tail)
+{
+    sqlite3 *db = connection(host::kytext);
+    std::string text;
+    for (int64_t i = 0; i < state.range(0); i++)
+        text += unit;
+    text += tail;
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    sqlite3_bind_text(stmt, 1, text.data(), int(text.size()), SQLITE_STATIC);
+    for (auto _ : state) {
+        sqlite3_step(stmt);
+        benchmark::DoNotOptimize(sqlite3_column_bytes(stmt, 0));
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    state.SetComplexityN(state.range(0));
+}
+
+void Scale_Upper(benchmark::State &s) { scale(s, "SELECT upper(?1)", "Stra\u00DFe \u0391\u03B8\u03AE\u03BD\u03B1 ", ""); }
+BENCHMARK(Scale_Upper)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity();
+
+void Scale_LikeManyPercents(benchmark::State &s)
+{
+    scale(s, "SELECT ?1 LIKE '%a%a%a%a%a%a%a%b'", "a", "");
+}
+BENCHMARK(Scale_LikeManyPercents)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity();
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -8,42 +8,12 @@ namespace {
 
 using ky::caller_decoding;
 
-// Texts in the same encoding that begin with the same bytes begin with the
-// same codepoints, which compare equal whatever the mapping: skip them,
-// decoding only the left text to find where its codepoints end. A
-// codepoint is skipped only when its sequence, and the byte after it, lie
-// inside the common bytes; the scan of common bytes stops at a zero byte
-// and at either bound, so it reads nothing the comparison would not.
-template <class Reader>
-void skip_common_prefix(Reader &left, Reader &right)
-{
-    uintptr_t room_left = reinterpret_cast<uintptr_t>(left.limit) - reinterpret_cast<uintptr_t>(left.pos);
-    uintptr_t room_right = reinterpret_cast<uintptr_t>(right.limit) - reinterpret_cast<uintptr_t>(right.pos);
-    uintptr_t room = room_left < room_right ? room_left : room_right;
-    const uint8_t *a = left.pos, *b = right.pos;
-    uintptr_t common = 0;
-    while (common < room && a[common] == b[common] && a[common] != 0)
-        common++;
-    const uint8_t *end = a + common, *p = a;
-    for (;;) {
-        uint32_t c = 0;
-        const uint8_t *next = left.decode.read(p, &c);
-        if (c == 0 || !ky::below(next, end))
-            break;
-        p = next;
-    }
-    left.pos = p;
-    right.pos = b + (p - a);
-}
-
 template <template <class> class Reader>
 int compare(const uint8_t *lhs, const uint8_t *lhs_limit, const uint8_t *rhs, const uint8_t *rhs_limit,
             ky_decoder lhs_read, ky_decoder rhs_read)
 {
     Reader<caller_decoding> left(lhs, lhs_limit, caller_decoding{lhs_read});
     Reader<caller_decoding> right(rhs, rhs_limit, caller_decoding{rhs_read});
-    if (lhs_read == rhs_read)
-        skip_common_prefix(left, right);
     return ky::collate(left, right, ky::ducet_weigher{});
 }
 
