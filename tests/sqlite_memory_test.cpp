@@ -9,7 +9,9 @@
 
 #include <random>
 
+#include "mappings/unaccent.hpp"
 #include "sqlite/like.hpp"
+#include "test_text.hpp"
 #include "sqlite_util.hpp"
 
 namespace {
@@ -185,6 +187,64 @@ TEST_F(SqliteMemory, LikeOnArbitraryBytesAgreesWithThePlainMatcher)
         int expected = ky_sqlite3_like(reinterpret_cast<const uint8_t *>(text.c_str()),
                                        reinterpret_cast<const uint8_t *>(pattern), 0, ky_utf8_read, ky_utf8_read);
         ASSERT_EQ(got, std::to_string(expected)) << "case " << n;
+    }
+}
+
+// The plain path of a text function: decode up to the 0, map each
+// codepoint, encode what comes out.
+std::string plain_transform(const std::string &text, ky_mapping map, const kytest::codec &codec)
+{
+    kytest::bytes in(text.begin(), text.end());
+    in.resize(in.size() + 2, 0);  // the terminator in either encoding
+    std::u32string out;
+    for (const uint8_t *p = in.data();;) {
+        uint32_t c = 0;
+        p = codec.read(p, &c);
+        if (c == 0)
+            break;
+        const uint8_t *r = map(c);
+        out += r ? kytest::decode_all(r, ky_utf8_read) : std::u32string(1, char32_t(c));
+    }
+    kytest::bytes enc = kytest::encode(out, codec.write);
+    return std::string(enc.begin(), enc.end());
+}
+
+// The text functions' fast paths (ASCII, well-formed two- and three-byte
+// sequences copied or replaced whole) give the plain path's bytes, on
+// random text and on arbitrary bytes, in every encoding.
+TEST_F(SqliteMemory, TextFunctionsAgreeWithThePlainPath)
+{
+    std::mt19937 rng(11);
+    const uint8_t pieces[] = {'a', 'Z', ' ', 0x81, 0xC3, 0x9F, 0xC5, 0x89, 0xCE, 0x90, 0xE1, 0xBE, 0x88, 0xE0,
+                              0xA0, 0x80, 0xED, 0xA0, 0xF0, 0x9F, 0x98, 0x80, 0xFF, 0xD0, 0xB0, 0xCC, 0x81};
+    std::uniform_int_distribution<size_t> pick(0, sizeof pieces - 1), len(0, 40);
+    struct {
+        const char *name;
+        ky_mapping map;
+    } functions[] = {{"upper", ky_toupper}, {"lower", ky_tolower}, {"unaccent", ky_tounaccent}};
+    const int sqlite_encodings[] = {SQLITE_UTF8, SQLITE_UTF16LE, SQLITE_UTF16BE, SQLITE_UTF16};
+    for (size_t e = 0; e < std::size(kytest::encodings); e++) {
+        kytest::database db(kytest::encodings[e]);
+        const kytest::codec &codec = kytest::codecs[e];
+        for (int n = 0; n < 1500; n++) {
+                    std::string raw;
+            for (size_t k = len(rng); k > 0; k--)
+                raw.push_back(char(pieces[pick(rng)]));
+            if (codec.unit == 2 && raw.size() % 2)
+                raw.push_back('a');
+            for (const auto &f : functions) {
+                // Bound as text of the database's own encoding: no conversion.
+                std::string query = std::string("SELECT ") + f.name + "(?1)";
+                sqlite3_stmt *stmt = nullptr;
+                ASSERT_EQ(sqlite3_prepare_v2(db.handle(), query.c_str(), -1, &stmt, nullptr), SQLITE_OK);
+                sqlite3_bind_text64(stmt, 1, raw.data(), raw.size(), SQLITE_STATIC, uint8_t(sqlite_encodings[e]));
+                ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+                const char *blob = static_cast<const char *>(sqlite3_column_blob(stmt, 0));
+                std::string got(blob ? blob : "", size_t(sqlite3_column_bytes(stmt, 0)));
+                sqlite3_finalize(stmt);
+                ASSERT_EQ(got, plain_transform(raw, f.map, codec)) << f.name << " " << codec.name << " case " << n;
+            }
+        }
     }
 }
 

@@ -15,16 +15,37 @@ namespace {
 using namespace ky::sqlite;
 
 // Feeds the mapped codepoints of the text (bytes long, zero-terminated) to
-// out, which takes ASCII bytes and codepoints; stops at a 0.
+// out, which takes ASCII bytes and codepoints; stops at a 0. The sink is
+// held by value: as a local its position stays in a register, which the
+// byte stores it makes could otherwise alias.
 template <class Enc, class Mapping, class Out>
-void map_text(const uint8_t *text, size_t bytes, Out &out)
+Out map_text(const uint8_t *text, size_t bytes, Out out)
 {
     const uint8_t *end = text + bytes;
     for (const uint8_t *p = text; p < end;) {
+        if constexpr (Enc::unit_bytes == 1) {
+            // Well-formed two- and three-byte sequences, which re-encode as
+            // themselves: copied when they map to themselves, and their
+            // replacement (UTF-8 too) copied otherwise.
+            uint8_t b = p[0];
+            if (b >= 0xC2 && b < 0xF0 && b != 0xE0 && (p[1] & 0xC0) == 0x80 &&
+                (b < 0xE0 || (p[2] & 0xC0) == 0x80)) {
+                size_t n = b < 0xE0 ? 2 : 3;
+                uint32_t c = n == 2 ? (b & 0x1Fu) << 6 | (p[1] & 0x3Fu)
+                                    : (b & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+                const uint8_t *replacement = Mapping::map(c);
+                if (replacement == nullptr)
+                    out.copy(p, n);
+                else
+                    out.copy(replacement);
+                p += n;
+                continue;
+            }
+        }
         uint32_t unit = Enc::ascii_candidate(p);
         if (unit < 0x80) {
             if (unit == 0)
-                return;
+                return out;
             out.ascii(Mapping::ascii[unit]);
             p += Enc::unit_bytes;
             continue;
@@ -39,12 +60,19 @@ void map_text(const uint8_t *text, size_t bytes, Out &out)
         for (uint32_t r; (replacement = ky_utf8_read(replacement, &r)), r != 0;)
             out.codepoint(r);
     }
+    return out;
 }
 
 template <class Enc>
 struct measure {
     uint64_t bytes = 0;
     void ascii(uint8_t) { bytes += Enc::unit_bytes; }
+    void copy(const uint8_t *, size_t n) { bytes += n; }
+    void copy(const uint8_t *s)
+    {
+        while (*s++)
+            bytes++;
+    }
     void codepoint(uint32_t c) { bytes += Enc::length(c); }
 };
 
@@ -52,6 +80,16 @@ template <class Enc>
 struct write {
     uint8_t *out;
     void ascii(uint8_t b) { out = Enc::put_ascii(b, out); }
+    void copy(const uint8_t *s, size_t n)
+    {
+        for (size_t i = 0; i < n; i++)
+            *out++ = s[i];
+    }
+    void copy(const uint8_t *s)
+    {
+        while (*s)
+            *out++ = *s++;
+    }
     void codepoint(uint32_t c) { out = Enc::put(c, out); }
 };
 
@@ -67,13 +105,9 @@ void transform(sqlite3_context *ctx, const uint8_t *text, size_t text_bytes)
     uint64_t bytes;
     uint8_t *result;
     if (text_bytes * growth + Enc::terminator <= stack_bytes) {
-        write<Enc> w{stack};
-        map_text<Enc, Mapping>(text, text_bytes, w);
-        bytes = uint64_t(w.out - stack);
+        bytes = uint64_t(map_text<Enc, Mapping>(text, text_bytes, write<Enc>{stack}).out - stack);
     } else {
-        measure<Enc> m;
-        map_text<Enc, Mapping>(text, text_bytes, m);
-        bytes = m.bytes;
+        bytes = map_text<Enc, Mapping>(text, text_bytes, measure<Enc>{}).bytes;
     }
     if (bytes > uint64_t(sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1))) {
         sqlite3_result_error_toobig(ctx);
@@ -87,8 +121,7 @@ void transform(sqlite3_context *ctx, const uint8_t *text, size_t text_bytes)
     if (text_bytes * growth + Enc::terminator <= stack_bytes) {
         std::memcpy(result, stack, size_t(bytes));
     } else {
-        write<Enc> w{result};
-        map_text<Enc, Mapping>(text, text_bytes, w);
+        map_text<Enc, Mapping>(text, text_bytes, write<Enc>{result});
     }
     std::memset(result + bytes, 0, Enc::terminator);
     Enc::result(ctx, result);
