@@ -96,13 +96,15 @@ using generated::upper_table;
 
 // What a table maps each ASCII codepoint to; the static_assert below holds
 // for every table, so that ASCII text maps byte by byte.
+// (Compile-time code here works with pool offsets rather than pointers,
+// which some compilers cannot compare in constant expressions.)
 template <class Table>
 constexpr std::array<uint8_t, 128> ascii_map_of()
 {
     std::array<uint8_t, 128> map{};
     for (uint32_t c = 0; c < 128; c++) {
-        const uint8_t *r = find_replacement<Table>(c);
-        map[c] = uint8_t(r ? r[0] : c);
+        uint16_t v = find_value<Table>(c);
+        map[c] = uint8_t(v ? Table::pool[v] : c);
     }
     return map;
 }
@@ -111,8 +113,8 @@ template <class Table>
 constexpr bool ascii_maps_to_ascii()
 {
     for (uint32_t c = 0; c < 128; c++) {
-        const uint8_t *r = find_replacement<Table>(c);
-        if (r && (r[0] >= 0x80 || r[1] != 0))
+        uint16_t v = find_value<Table>(c);
+        if (v && (Table::pool[v] >= 0x80 || Table::pool[v + 1] != 0))
             return false;
     }
     return true;

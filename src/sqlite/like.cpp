@@ -62,9 +62,9 @@ constexpr bool fold_holds_ascii(uint32_t c)
 {
     if (c < 0x80)
         return true;
-    const uint8_t *f = ky::fold_of(c);
-    for (; f && *f; f++)
-        if (*f < 0x80)
+    uint16_t v = ky::find_value<ky::fold_table>(c);
+    for (; v != 0 && ky::fold_table::pool[v] != 0; v++)
+        if (ky::fold_table::pool[v] < 0x80)
             return true;
     return false;
 }
