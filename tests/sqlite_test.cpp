@@ -13,6 +13,7 @@
 
 #include "sqlite/collations.hpp"
 #include "sqlite/like.hpp"
+#include "like_model.hpp"
 #include "sqlite_util.hpp"
 #include "test_text.hpp"
 
@@ -128,63 +129,6 @@ TEST(Sqlite, LikeInEveryEncoding)
     }
 }
 
-namespace {
-
-// A reference matcher for LIKE: plain recursion over the pattern's tokens
-// and the text's case-folded codepoints.
-struct token {
-    enum { any_run, any_one, literal } kind;
-    std::u32string fold;
-};
-
-std::u32string fold_of(char32_t c)
-{
-    const uint8_t *f = ky_tofold(uint32_t(c));
-    return f ? kytest::decode_all(f, ky_utf8_read) : std::u32string(1, c);
-}
-
-bool reference_like(const std::vector<token> &p, size_t i, const std::u32string &t, size_t j)
-{
-    if (i == p.size())
-        return j == t.size();
-    switch (p[i].kind) {
-    case token::any_run:
-        for (size_t k = j; k <= t.size(); k++)
-            if (reference_like(p, i + 1, t, k))
-                return true;
-        return false;
-    case token::any_one: return j < t.size() && reference_like(p, i + 1, t, j + 1);
-    default:
-        return t.compare(j, p[i].fold.size(), p[i].fold) == 0 && reference_like(p, i + 1, t, j + p[i].fold.size());
-    }
-}
-
-// -1: the pattern ends in the escape codepoint.
-int reference(const std::u32string &pattern, const std::u32string &text, char32_t escape)
-{
-    std::vector<token> tokens;
-    for (size_t i = 0; i < pattern.size(); i++) {
-        char32_t c = pattern[i];
-        if (escape && c == escape) {
-            if (++i == pattern.size())
-                return 0;
-            tokens.push_back({token::literal, fold_of(pattern[i])});
-        } else if (c == '%') {
-            tokens.push_back({token::any_run, {}});
-        } else if (c == '_') {
-            tokens.push_back({token::any_one, {}});
-        } else {
-            tokens.push_back({token::literal, fold_of(c)});
-        }
-    }
-    std::u32string folded;
-    for (char32_t c : text)
-        folded += fold_of(c);
-    return reference_like(tokens, 0, folded, 0);
-}
-
-}  // namespace
-
 TEST(Sqlite, LikeMatchesReferenceMatcher)
 {
     std::mt19937 rng(99);
@@ -197,7 +141,7 @@ TEST(Sqlite, LikeMatchesReferenceMatcher)
         std::u32string pattern = kytest::random_text(rng, pattern_alphabet, 6);
         std::u32string text = kytest::random_text(rng, text_alphabet, 12);
         char32_t escape = n % 3 == 0 ? U'!' : n % 3 == 1 ? U'A' : 0;
-        int expected = reference(pattern, text, escape);
+        int expected = kytest::reference_like(pattern, text, escape);
         for (const auto &codec : kytest::codecs) {
             kytest::heap_text p(kytest::encode_z(pattern, codec.write)), t(kytest::encode_z(text, codec.write));
             ASSERT_EQ(ky_sqlite3_like(t.data(), p.data(), uint32_t(escape), codec.read, codec.read), expected)

@@ -1,7 +1,19 @@
 // The SQLite host, reached only through the routine table that the entry
 // point stores: the library links to no SQLite symbol.
+//
+// The extension header's routine macros read the table through the name
+// sqlite3_api. Here that name is the library's one global, held atomically:
+// connections may load the extension on several threads at once, each
+// entry point storing the table while handlers run on other connections.
 #pragma once
 
 #include <sqlite3ext.h>
 
-SQLITE_EXTENSION_INIT3
+namespace ky::sqlite {
+
+const sqlite3_api_routines *host_routines();
+void set_host_routines(const sqlite3_api_routines *api);
+
+}  // namespace ky::sqlite
+
+#define sqlite3_api (::ky::sqlite::host_routines())

@@ -83,12 +83,18 @@ inline constexpr std::array<bool, 0x800> two_byte_may_fold_to_ascii = [] {
 
 inline constexpr std::array<bool, 256> lead_may_fold_to_ascii = [] {
     std::array<bool, 256> leads{};
-    for (uint32_t lead = 0xE0; lead < 0x100; lead++) {
-        uint32_t lo = lead < 0xF0 ? (lead & 0x0F) << 12 : (lead & 0x07) << 18;
-        uint32_t span = lead < 0xF0 ? 1u << 12 : 1u << 18;
-        for (uint32_t c = lo; c < lo + span && c <= 0xFFFF && !leads[lead]; c++)
-            leads[lead] = fold_holds_ascii(c);
-    }
+    // A lead byte covers (lead & 0x0F) << 12 upward (three bytes) or
+    // (lead & 0x07) << 18 upward (four bytes); only the ranges that hold
+    // ASCII or a fold key can bring ASCII in.
+    auto mark = [&](uint32_t c) {
+        leads[0xE0 | (c >> 12)] = true;
+        if (c < 0x40000)
+            leads[0xF0] = leads[0xF8] = true;
+    };
+    mark(0);
+    for (uint32_t i = 0; i < ky::fold_table::size; i++)
+        if (fold_holds_ascii(ky::fold_table::keys[i]))
+            mark(ky::fold_table::keys[i]);
     return leads;
 }();
 
