@@ -151,15 +151,20 @@ static inline const uint8_t *ky_utf16he_read(const uint8_t *src, uint32_t *cp)
 
 /* ---- Encoders and validators ------------------------------------------- */
 
-/* Encoders check nothing: surrogates are written as they are, and values
- * above U+10FFFF lose their high bits. They write no terminator. */
+/* Write cp at dst (1 to 4 bytes in UTF-8, 2 or 4 in UTF-16) and return dst
+ * advanced by that; with a null dst, write nothing and return the length as
+ * a pointer-width value. They check nothing and never check room:
+ * surrogates are written as they are, values above U+10FFFF lose their
+ * high bits, and no terminator is added. */
 KY_API uint8_t *ky_utf8_write(uint32_t cp, uint8_t *dst);
 KY_API uint8_t *ky_utf16le_write(uint32_t cp, uint8_t *dst);
 KY_API uint8_t *ky_utf16be_write(uint32_t cp, uint8_t *dst);
 KY_API uint8_t *ky_utf16he_write(uint32_t cp, uint8_t *dst);
 
-/* Accept exactly the scalar values U+0000 to U+10FFFF outside the surrogates,
- * in shortest form, that fit in avail bytes; return their length or 0. */
+/* The byte length of the well-formed sequence at src, or 0 when it is
+ * ill-formed or does not fit in avail bytes; they read no more than avail
+ * bytes. They accept exactly the scalar values U+0000 to U+10FFFF outside
+ * the surrogates, in shortest form; a 0 codepoint is well-formed. */
 KY_API int32_t ky_utf8_validread(const uint8_t *src, size_t avail);
 KY_API int32_t ky_utf16le_validread(const uint8_t *src, size_t avail);
 KY_API int32_t ky_utf16be_validread(const uint8_t *src, size_t avail);
@@ -168,7 +173,8 @@ KY_API int32_t ky_utf16he_validread(const uint8_t *src, size_t avail);
 /* ---- Whole-text operations --------------------------------------------- */
 
 /* Codepoints before the first 0 (and, for ky_strnlen, beginning below the
- * bound). */
+ * bound). Like every function here, they decode as the decoder does and
+ * validate nothing. */
 KY_API int32_t ky_strlen(const uint8_t *text, ky_decoder read);
 KY_API int32_t ky_strnlen(const uint8_t *text, size_t len, ky_decoder read);
 /* Bytes before the first 0 codepoint. */

@@ -14,15 +14,15 @@ struct ducet_weigher {
     int32_t operator()(uint32_t cp, int32_t *) const { return ducet_weight(cp); }
 };
 
-// Reads both texts side by side; the first pair of codepoints whose weights
-// differ decides. Equal codepoints are never weighed, and a 0 ends the
-// comparison once its pair has been compared. Returns -1, 0 or 1.
+// Reads both texts side by side while both hold codepoints; the first pair
+// of codepoints whose weights differ decides, and its sign is returned
+// with decided set. Equal codepoints are never weighed, and a 0 ends the
+// run once its pair has been compared. Comparison and substring search
+// both run this.
 template <class Left, class Right, class Weigher>
-int collate(Left &lhs, Right &rhs, const Weigher &weigh, ptrdiff_t *collated_left = nullptr,
-            ptrdiff_t *collated_right = nullptr)
+int compare_run(Left &lhs, Right &rhs, const Weigher &weigh, bool &decided)
 {
-    int result = 0;
-    bool decided = false;
+    decided = false;
     while (lhs.holds() && rhs.holds()) {
         uint32_t u = lhs.next();
         uint32_t v = rhs.next();
@@ -36,14 +36,24 @@ int collate(Left &lhs, Right &rhs, const Weigher &weigh, ptrdiff_t *collated_lef
                     wv = contraction_weight(wv, rhs, weigh);
             }
             if (wu != wv) {
-                result = wu < wv ? -1 : 1;
                 decided = true;
-                break;
+                return wu < wv ? -1 : 1;
             }
         }
         if (u == 0 || v == 0)
             break;
     }
+    return 0;
+}
+
+// Returns -1, 0 or 1. Undecided, the text that still holds codepoints
+// sorts after.
+template <class Left, class Right, class Weigher>
+int collate(Left &lhs, Right &rhs, const Weigher &weigh, ptrdiff_t *collated_left = nullptr,
+            ptrdiff_t *collated_right = nullptr)
+{
+    bool decided;
+    int result = compare_run(lhs, rhs, weigh, decided);
     if (!decided) {
         bool left = lhs.holds(), right = rhs.holds();
         result = left == right ? 0 : left ? 1 : -1;

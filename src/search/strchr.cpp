@@ -7,33 +7,35 @@ namespace {
 
 using ky::caller_decoding;
 
-template <template <class> class Reader, bool Backward>
-const uint8_t *search(const uint8_t *src, const uint8_t *limit, uint32_t c, ky_decoder read)
+// The first (or, Backward, the last) match of the sought sequence in the
+// text that make_reader(position) reads from there.
+template <bool Backward, class MakeReader, class Sought>
+const uint8_t *find(const uint8_t *src, const uint8_t *limit, ky_decoder read, MakeReader make_reader,
+                    const Sought &sought)
 {
-    using text_reader = Reader<caller_decoding>;
-    caller_decoding decode{read};
-    auto sought = ky::form_sought(c, text_reader::mapping, ky::utf8_rest{});
-    auto make_reader = [&](const uint8_t *at) { return text_reader(at, limit, decode); };
-    if constexpr (Backward) {
-        return ky::backward_scan(src, limit, make_reader, decode, sought);
-    } else {
-        auto text = make_reader(src);
-        return ky::forward_scan(text, sought);
-    }
-}
-
-template <bool Backward>
-const uint8_t *engine(const uint8_t *src, const uint8_t *limit, uint32_t c, ky_decoder read,
-                      ky_mapped_read mapped_read, ky_mapping mapping, ky_decoder mapping_read)
-{
-    auto sought = ky::form_sought(c, mapping ? mapping : ky::no_mapping, ky::callback_rest{mapping_read});
-    auto make_reader = [&](const uint8_t *at) { return ky::callback_reader(at, limit, read, mapped_read); };
     if constexpr (Backward) {
         return ky::backward_scan(src, limit, make_reader, caller_decoding{read}, sought);
     } else {
         auto text = make_reader(src);
         return ky::forward_scan(text, sought);
     }
+}
+
+template <template <class> class Reader, bool Backward>
+const uint8_t *search(const uint8_t *src, const uint8_t *limit, uint32_t c, ky_decoder read)
+{
+    using text_reader = Reader<caller_decoding>;
+    auto make_reader = [&](const uint8_t *at) { return text_reader(at, limit, caller_decoding{read}); };
+    return find<Backward>(src, limit, read, make_reader, ky::form_sought(c, text_reader::mapping, ky::utf8_rest{}));
+}
+
+template <bool Backward>
+const uint8_t *engine(const uint8_t *src, const uint8_t *limit, uint32_t c, ky_decoder read,
+                      ky_mapped_read mapped_read, ky_mapping mapping, ky_decoder mapping_read)
+{
+    auto make_reader = [&](const uint8_t *at) { return ky::callback_reader(at, limit, read, mapped_read); };
+    return find<Backward>(src, limit, read, make_reader,
+                          ky::form_sought(c, mapping ? mapping : ky::no_mapping, ky::callback_rest{mapping_read}));
 }
 
 }  // namespace

@@ -13,27 +13,8 @@ using ky::caller_decoding;
 template <class Haystack, class Needle, class Weigher>
 bool matches_at(Haystack haystack, Needle needle, size_t needle_len, const Weigher &weigh)
 {
-    bool mismatch = false;
-    while (haystack.holds() && needle.holds()) {
-        uint32_t u = haystack.next();
-        uint32_t v = needle.next();
-        if (u != v) {
-            int32_t wu = weigh(u, nullptr);
-            int32_t wv = weigh(v, nullptr);
-            if constexpr (Weigher::may_contract) {
-                if (wu < 0)
-                    wu = ky::contraction_weight(wu, haystack, weigh);
-                if (wv < 0)
-                    wv = ky::contraction_weight(wv, needle, weigh);
-            }
-            if (wu != wv) {
-                mismatch = true;
-                break;
-            }
-        }
-        if (u == 0 || v == 0)
-            break;
-    }
+    bool mismatch;
+    ky::compare_run(haystack, needle, weigh, mismatch);
     // A mismatch against the needle's ending 0 still counts its bytes.
     size_t consumed = size_t(needle.pos - needle.start) - mismatch;
     return consumed >= needle_len && !needle.pends();
