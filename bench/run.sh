@@ -17,7 +17,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 build="${KYTEXT_BENCH_DIR:-build-bench}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKYTEXT_BENCH=ON -DKYTEXT_TESTS=OFF -DKYTEXT_WERROR=ON >/dev/null
-cmake --build "$build"
+cmake --build "$build" --target c_api_bench sqlite_bench >&2
 if [ "${1:-}" = "--smoke" ]; then
   args=(--benchmark_min_time=0.0001 --benchmark_repetitions=1)
 else

@@ -209,6 +209,15 @@ std::string plain_transform(const std::string &text, ky_mapping map, const kytes
     return std::string(enc.begin(), enc.end());
 }
 
+// An overlong form of 0 ends the text, as the terminator does.
+TEST_F(SqliteMemory, OverlongZeroEndsTheText)
+{
+    kytest::database db;
+    for (const char *f : {"upper", "lower", "unaccent"})
+        EXPECT_EQ(db.text(std::string("SELECT hex(") + f + "(CAST(X'61C0806162' AS TEXT)))"),
+                  std::string(f) == "upper" ? "41" : "61");
+}
+
 // The text functions' fast paths (ASCII, well-formed two- and three-byte
 // sequences copied or replaced whole) give the plain path's bytes, on
 // random text and on arbitrary bytes, in every encoding.

@@ -30,9 +30,10 @@ struct utf8 {
     static uint8_t *write(uint32_t cp, uint8_t *p) { return ky_utf8_write(cp, p); }
     static const uint8_t *text(sqlite3_value *v) { return static_cast<const uint8_t *>(sqlite3_value_text(v)); }
     static int bytes(sqlite3_value *v) { return sqlite3_value_bytes(v); }
-    static void result(sqlite3_context *c, uint8_t *z)
+    // The length is known, so the host need not measure the result.
+    static void result(sqlite3_context *c, uint8_t *z, int bytes)
     {
-        sqlite3_result_text(c, reinterpret_cast<const char *>(z), -1, sqlite3_free);
+        sqlite3_result_text(c, reinterpret_cast<const char *>(z), bytes, sqlite3_free);
     }
     // The bytes the sequence at p wants, from its lead byte (avail >= 1).
     static size_t wanted(const uint8_t *p, size_t)
@@ -72,7 +73,7 @@ struct utf16le : utf16_base<false> {
     static uint8_t *write(uint32_t cp, uint8_t *p) { return ky_utf16le_write(cp, p); }
     static const uint8_t *text(sqlite3_value *v) { return static_cast<const uint8_t *>(sqlite3_value_text16le(v)); }
     static int bytes(sqlite3_value *v) { return sqlite3_value_bytes16(v); }
-    static void result(sqlite3_context *c, uint8_t *z) { sqlite3_result_text16le(c, z, -1, sqlite3_free); }
+    static void result(sqlite3_context *c, uint8_t *z, int bytes) { sqlite3_result_text16le(c, z, bytes, sqlite3_free); }
 };
 
 struct utf16be : utf16_base<true> {
@@ -81,7 +82,7 @@ struct utf16be : utf16_base<true> {
     static uint8_t *write(uint32_t cp, uint8_t *p) { return ky_utf16be_write(cp, p); }
     static const uint8_t *text(sqlite3_value *v) { return static_cast<const uint8_t *>(sqlite3_value_text16be(v)); }
     static int bytes(sqlite3_value *v) { return sqlite3_value_bytes16(v); }
-    static void result(sqlite3_context *c, uint8_t *z) { sqlite3_result_text16be(c, z, -1, sqlite3_free); }
+    static void result(sqlite3_context *c, uint8_t *z, int bytes) { sqlite3_result_text16be(c, z, bytes, sqlite3_free); }
 };
 
 struct utf16he : utf16_base<ky::host_big_endian> {
@@ -90,7 +91,7 @@ struct utf16he : utf16_base<ky::host_big_endian> {
     static uint8_t *write(uint32_t cp, uint8_t *p) { return ky_utf16he_write(cp, p); }
     static const uint8_t *text(sqlite3_value *v) { return static_cast<const uint8_t *>(sqlite3_value_text16(v)); }
     static int bytes(sqlite3_value *v) { return sqlite3_value_bytes16(v); }
-    static void result(sqlite3_context *c, uint8_t *z) { sqlite3_result_text16(c, z, -1, sqlite3_free); }
+    static void result(sqlite3_context *c, uint8_t *z, int bytes) { sqlite3_result_text16(c, z, bytes, sqlite3_free); }
 };
 
 // Zero-terminated text from the host, read with the encoding's decoder,

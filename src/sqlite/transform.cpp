@@ -52,6 +52,8 @@ Out map_text(const uint8_t *text, size_t bytes, Out out)
         }
         uint32_t c = 0;
         p = Enc::read(p, &c);
+        if (c == 0)
+            return out;  // an overlong form of 0 ends the text too
         const uint8_t *replacement = Mapping::map(c);
         if (replacement == nullptr) {
             out.codepoint(c);
@@ -124,7 +126,8 @@ void transform(sqlite3_context *ctx, const uint8_t *text, size_t text_bytes)
         map_text<Enc, Mapping>(text, text_bytes, write<Enc>{result});
     }
     std::memset(result + bytes, 0, Enc::terminator);
-    Enc::result(ctx, result);
+    // Within the length limit, which is an int.
+    Enc::result(ctx, result, int(bytes));
 }
 
 // Non-text arguments give NULL; they are not converted to text.
