@@ -99,25 +99,39 @@ const uint8_t *step_past(const uint8_t *q, const uint8_t *limit, const Decoding 
     return next;
 }
 
+// Whether, right after forward_scan found q, the reader already stands
+// where a fresh reader from the character after q would: the sought
+// sequence was one codepoint, read from the source at q, with nothing of
+// that character's fold left pending. Then the next search can go on with
+// the same reader rather than decode that character again.
+template <class Reader, class Decode>
+bool stands_after(const Reader &text, const uint8_t *q, const sought_sequence<Decode> &sought)
+{
+    return sought.rest == nullptr && text.pos != q && !text.pends();
+}
+
 // The last match: a forward search repeated from one source character past
 // the start of each match, each time with a fresh reader.
 template <class MakeReader, class Decoding, class Sought>
 const uint8_t *backward_scan(const uint8_t *src, const uint8_t *limit, MakeReader make_reader,
                              const Decoding &decode, const Sought &sought)
 {
+    if (!below(src, limit))
+        return nullptr;
     const uint8_t *last = nullptr;
-    const uint8_t *scan = src;
-    while (below(scan, limit)) {
-        auto text = make_reader(scan);
+    auto text = make_reader(src);
+    for (;;) {
         const uint8_t *q = forward_scan(text, sought);
         if (q == nullptr)
             return last;
         last = q;
-        scan = step_past(q, limit, decode);
-        if (scan == nullptr)
+        if (stands_after(text, q, sought))
+            continue;
+        const uint8_t *next = step_past(q, limit, decode);
+        if (next == nullptr)
             return q;
+        text = make_reader(next);
     }
-    return last;
 }
 
 }  // namespace ky

@@ -38,18 +38,20 @@ const uint8_t *substring(const uint8_t *haystack, const uint8_t *haystack_limit,
                                                     : size_t(needle_limit - needle);
     auto sought = ky::form_sought(first, map, rest);
     const caller_decoding step{haystack_read};
-    const uint8_t *from = haystack;
+    auto scan = make_haystack(haystack);
     for (;;) {
-        auto scan = make_haystack(from);
         const uint8_t *q = ky::forward_scan(scan, sought);
         if (q == nullptr)
             return nullptr;
         if (matches_at(make_haystack(q), make_needle(needle), needle_len, weigh))
             return q;
         // Tried only at candidates, left to right.
-        from = ky::step_past(q, haystack_limit, step);
+        if (ky::stands_after(scan, q, sought))
+            continue;
+        const uint8_t *from = ky::step_past(q, haystack_limit, step);
         if (from == nullptr)
             return nullptr;
+        scan = make_haystack(from);
     }
 }
 

@@ -1,27 +1,10 @@
 // The entry points: store the host's routine table, then register the
 // functions and collations on the connection, in a fixed order, stopping
 // at the first registration that the host refuses.
-#include <atomic>
-
 #include "collations.hpp"
 #include "handlers.hpp"
 #include "host.hpp"
 #include "kytext.h"
-
-namespace {
-
-// Every host hands over the same table; the store only has to be seen
-// whole by the handlers that run after a registration.
-std::atomic<const sqlite3_api_routines *> host_api{nullptr};
-
-}  // namespace
-
-const sqlite3_api_routines *ky::sqlite::host_routines() { return host_api.load(std::memory_order_acquire); }
-
-void ky::sqlite::set_host_routines(const sqlite3_api_routines *api)
-{
-    host_api.store(api, std::memory_order_release);
-}
 
 namespace {
 

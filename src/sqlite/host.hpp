@@ -9,10 +9,16 @@
 
 #include <sqlite3ext.h>
 
+#include <atomic>
+
 namespace ky::sqlite {
 
-const sqlite3_api_routines *host_routines();
-void set_host_routines(const sqlite3_api_routines *api);
+// Every host hands over the same table; a handler only needs to see it
+// whole once its registration is done.
+inline std::atomic<const sqlite3_api_routines *> host_api{nullptr};
+
+inline const sqlite3_api_routines *host_routines() { return host_api.load(std::memory_order_acquire); }
+inline void set_host_routines(const sqlite3_api_routines *api) { host_api.store(api, std::memory_order_release); }
 
 }  // namespace ky::sqlite
 
