@@ -1,5 +1,5 @@
 // Runs a fuzz target on the files named on the command line, for builds
-// without libFuzzer: the seed corpora run as regression tests.
+// without libFuzzer: each target's corpus files run as regression tests.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
