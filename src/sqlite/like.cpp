@@ -12,6 +12,7 @@
 #include "handlers.hpp"
 
 #include <array>
+#include <cstring>
 #include <type_traits>
 
 #include "encodings.hpp"
@@ -36,16 +37,19 @@ bool match_literal(Text &text, uint32_t c)
 }
 
 // The first codepoint of the fold of the literal that the pattern holds at
-// p, or 0 where it holds a wildcard or ends.
+// p, or 0 where it holds a wildcard or ends; *after, unless null, receives
+// the pattern position after that literal.
 template <class PatternDecoding>
-uint32_t literal_first(const uint8_t *p, uint32_t escape, PatternDecoding decode)
+uint32_t literal_first(const uint8_t *p, uint32_t escape, PatternDecoding decode, const uint8_t **after = nullptr)
 {
     uint32_t c = 0;
     p = decode(p, KY_NO_LIMIT, &c);
     if (escape != 0 && c == escape)
-        decode(p, KY_NO_LIMIT, &c);
+        p = decode(p, KY_NO_LIMIT, &c);
     else if (c == '%' || c == '_')
         return 0;
+    if (after)
+        *after = p;
     if (c == 0)
         return 0;
     if (c < 0x80)
@@ -69,65 +73,73 @@ constexpr bool fold_holds_ascii(uint32_t c)
     return false;
 }
 
-// The same for every codepoint that a two-byte sequence (lead 80 to DF)
-// decodes to, and for the three- and four-byte lead bytes: the decoder
-// takes the length from the lead byte and only the low bits of the rest,
-// so each lead byte covers a fixed range of codepoints, ill-formed
-// sequences included.
-inline constexpr std::array<bool, 0x800> two_byte_may_fold_to_ascii = [] {
-    std::array<bool, 0x800> m{};
-    for (uint32_t c = 0; c < 0x800; c++)
-        m[c] = fold_holds_ascii(c);
-    return m;
-}();
-
-inline constexpr std::array<bool, 256> lead_may_fold_to_ascii = [] {
-    std::array<bool, 256> leads{};
-    // A lead byte covers (lead & 0x0F) << 12 upward (three bytes) or
-    // (lead & 0x07) << 18 upward (four bytes); only the ranges that hold
-    // ASCII or a fold key can bring ASCII in.
-    auto mark = [&](uint32_t c) {
-        leads[0xE0 | (c >> 12)] = true;
-        if (c < 0x40000)
-            leads[0xF0] = leads[0xF8] = true;
-    };
-    mark(0);
-    for (uint32_t i = 0; i < ky::fold_table::size; i++)
-        if (fold_holds_ascii(ky::fold_table::keys[i]))
-            mark(ky::fold_table::keys[i]);
-    return leads;
+// Which codepoints of the Basic Multilingual Plane have a fold that holds
+// an ASCII codepoint (ASCII itself included), one bit each; made from the
+// fold table's keys.
+inline constexpr std::array<uint64_t, 0x10000 / 64> fold_holds_ascii_bits = [] {
+    std::array<uint64_t, 0x10000 / 64> bits{};
+    bits[0] = bits[1] = ~uint64_t(0);
+    for (uint32_t i = 0; i < ky::fold_table::size; i++) {
+        uint32_t key = ky::fold_table::keys[i];
+        if (fold_holds_ascii(key))
+            bits[key / 64] |= uint64_t(1) << (key % 64);
+    }
+    return bits;
 }();
 
 // In zero-terminated UTF-8, passes over the codepoints that cannot bring
-// first (ASCII) into the folded text, without decoding them: ASCII bytes
-// whose fold is not first, and sequences whose lead byte rules it out. It
-// stops at the terminator and wherever a sequence holds a zero byte, which
-// the reader handles.
+// first (ASCII) into the folded text, without the reader: ASCII bytes whose
+// fold is not first, and sequences whose codepoint has no ASCII in its
+// fold. It stops at the terminator and wherever a sequence holds a zero
+// byte, which the reader handles.
+constexpr uint64_t byte_ones = 0x0101010101010101, byte_highs = 0x8080808080808080;
+
+inline bool has_byte(uint64_t x, uint8_t b)
+{
+    uint64_t y = x ^ (b * byte_ones);
+    return ((y - byte_ones) & ~y & byte_highs) != 0;
+}
+
+// When second is not 0, the pattern's next folded codepoint is the ASCII
+// second, and an ASCII first followed by an ASCII byte of another fold is
+// passed over too.
 template <class Text>
-void skip_ascii_run(Text &text, uint8_t first)
+void skip_ascii_run(Text &text, uint8_t first, uint8_t second)
 {
     const uint8_t *p = text.pos;
+    if (text.limit != KY_NO_LIMIT) {
+        // Where the end is known (the terminator lies at the limit), eight
+        // bytes at a time while they are ASCII of other folds, without a 0.
+        uint8_t other = first >= 'a' && first <= 'z' ? uint8_t(first - 0x20) : first;
+        for (uint64_t x; text.limit - p >= 8; p += 8) {
+            std::memcpy(&x, p, 8);
+            if ((x & byte_highs) != 0 || has_byte(x, 0) || has_byte(x, first) || has_byte(x, other))
+                break;
+        }
+    }
     for (;;) {
         uint8_t b = *p;
         if (b < 0x80) {
-            if (b == 0 || ky::ascii_fold[b] == first)
+            if (b == 0)
                 break;
+            if (ky::ascii_fold[b] == first) {
+                uint8_t after = p[1];
+                if (second == 0 || after == 0 || after >= 0x80 || ky::ascii_fold[after] == second)
+                    break;
+            }
             p++;
             continue;
         }
-        if (b < 0xE0) {
-            if (p[1] == 0 || two_byte_may_fold_to_ascii[(b & 0x1Fu) << 6 | (p[1] & 0x3Fu)])
-                break;
-            p += 2;
-            continue;
-        }
-        if (lead_may_fold_to_ascii[b])
-            break;
-        size_t n = b < 0xF0 ? 3 : 4;
+        // The codepoint that the decoder makes of the sequence, ill-formed
+        // or not: the length from the lead byte, the low bits of the rest.
+        size_t n = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        uint32_t c = n == 2 ? b & 0x1Fu : n == 3 ? b & 0x0Fu : b & 0x07u;
         size_t k = 1;
-        while (k < n && p[k] != 0)
-            k++;
+        for (; k < n && p[k] != 0; k++)
+            c = c << 6 | (p[k] & 0x3Fu);
         if (k < n)
+            break;  // a zero byte inside: the reader's business
+        if (c <= 0xFFFF && (fold_holds_ascii_bits[c / 64] >> (c % 64) & 1))
             break;
         p += n;
     }
@@ -139,11 +151,13 @@ void skip_ascii_run(Text &text, uint8_t first)
 // false when there is none. Every match of what follows a '%' begins
 // there, so no other place needs a try.
 template <class Text>
-bool skip_to(Text &text, uint32_t first)
+bool skip_to(Text &text, uint32_t first, uint32_t second)
 {
     if constexpr (std::is_same_v<Text, ky::fold_reader<terminated_decoding<utf8>>>) {
         if (first < 0x80 && !text.pends())
-            skip_ascii_run(text, uint8_t(first));
+            skip_ascii_run(text, uint8_t(first), uint8_t(second < 0x80 ? second : 0));
+    } else {
+        (void)second;
     }
     for (;;) {
         const auto here = text.save();
@@ -158,14 +172,16 @@ bool skip_to(Text &text, uint32_t first)
 }
 
 template <class TextDecoding, class PatternDecoding>
-int like(const uint8_t *text, const uint8_t *pattern, uint32_t escape, TextDecoding text_decoding,
+int like(const uint8_t *text, const uint8_t *text_limit, const uint8_t *pattern, uint32_t escape,
+         TextDecoding text_decoding,
          PatternDecoding pattern_decoding)
 {
-    ky::fold_reader<TextDecoding> t(text, KY_NO_LIMIT, text_decoding);
+    ky::fold_reader<TextDecoding> t(text, text_limit, text_decoding);
     const uint8_t *p = pattern;
     const uint8_t *after_star = nullptr;  // the pattern just after the last '%'
     ky::reading_state star_text{};        // where the text stands for that '%'
     uint32_t star_first = 0;              // what the pattern seeks after it, if a literal
+    uint32_t star_second = 0;             // and, for an ASCII one, the folded codepoint after that
     for (;;) {
         uint32_t c = 0;
         const uint8_t *next = pattern_decoding(p, KY_NO_LIMIT, &c);
@@ -183,8 +199,13 @@ int like(const uint8_t *text, const uint8_t *pattern, uint32_t escape, TextDecod
             if (after == 0)
                 return 1;  // a '%' that ends the pattern takes the rest of the text
             after_star = next;
-            star_first = literal_first(next, escape, pattern_decoding);
-            if (star_first != 0 && !skip_to(t, star_first))
+            const uint8_t *after_literal = nullptr;
+            star_first = literal_first(next, escape, pattern_decoding, &after_literal);
+            // An ASCII fold is one codepoint, so the next literal's fold comes next.
+            star_second = star_first != 0 && star_first < 0x80
+                              ? literal_first(after_literal, escape, pattern_decoding)
+                              : 0;
+            if (star_first != 0 && !skip_to(t, star_first, star_second))
                 return 0;
             star_text = t.save();
             p = next;
@@ -206,7 +227,7 @@ int like(const uint8_t *text, const uint8_t *pattern, uint32_t escape, TextDecod
         if (after_star == nullptr)
             return 0;
         t.restore(star_text);
-        if (t.next() == 0 || (star_first != 0 && !skip_to(t, star_first)))
+        if (t.next() == 0 || (star_first != 0 && !skip_to(t, star_first, star_second)))
             return 0;
         star_text = t.save();
         p = after_star;
@@ -245,7 +266,10 @@ void handler(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     }
     terminated_decoding<Enc> decoding;
-    sqlite3_result_int(ctx, like(text, pattern, escape, decoding, decoding));
+    // The text ends at its terminator, which lies at its length: reading up
+    // to that limit is reading up to the 0, and tells the skip the end.
+    const uint8_t *text_limit = text + Enc::bytes(argv[1]);
+    sqlite3_result_int(ctx, like(text, text_limit, pattern, escape, decoding, decoding));
 }
 
 }  // namespace
@@ -255,7 +279,7 @@ extern "C" {
 int ky_sqlite3_like(const uint8_t *text, const uint8_t *pattern, uint32_t escape, ky_decoder text_read,
                     ky_decoder pattern_read)
 {
-    return like(text, pattern, escape, ky::caller_decoding{text_read}, ky::caller_decoding{pattern_read});
+    return like(text, KY_NO_LIMIT, pattern, escape, ky::caller_decoding{text_read}, ky::caller_decoding{pattern_read});
 }
 
 void ky_sqlite3_like_utf8(sqlite3_context *c, int n, sqlite3_value **v) { handler<utf8>(c, n, v); }
