@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "fuzz_input.hpp"
+#include "sqlite/like.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -40,10 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (rc != SQLITE_ROW && rc != SQLITE_ERROR)
         fuzz::fail("a statement neither ran nor failed cleanly");
     if (rc == SQLITE_ROW) {
-        int lt = sqlite3_column_int(stmt, 6);
-        (void)lt;
         for (int i = 0; i < 3; i++)
             fuzz::check(sqlite3_column_type(stmt, i) == SQLITE_TEXT, "the text functions give text");
+        // The SQL function's fast paths against the plain matcher, on the
+        // same bytes as the host hands them over.
+        const kytest::codec &c = kytest::codecs[e];
+        kytest::heap_text ta(fuzz::terminated(a, c)), tp(fuzz::terminated(pattern, c));
+        fuzz::check(sqlite3_column_int(stmt, 3) == ky_sqlite3_like(ta.data(), tp.data(), 0, c.read, c.read),
+                    "LIKE through SQL agrees with the plain matcher");
     }
     sqlite3_finalize(stmt);
     sqlite3_close(db);
