@@ -90,6 +90,8 @@ const like_case like_cases[] = {
     {"%aab", "aaab", nullptr, 1}, {"%aba", "ababa", nullptr, 1}, {"%s", "\u00DF", nullptr, 1},
     {"%a", "banana", nullptr, 1}, {"%a", "Anna", nullptr, 1}, {"%n\u0149", "nn\u0149", nullptr, 1},
     {"%a", "ab", nullptr, 0}, {"a%b", "acbd", nullptr, 0},
+    // A literal after '%' whose fold is two codepoints (found by fuzz_sql).
+    {"%\u00DFe", "S%ASSE", nullptr, 1}, {"%\u00DFe", "sxe", nullptr, 0},
     {"%_", "a", nullptr, 1}, {"%_", "", nullptr, 0}, {"%__", "a", nullptr, 0}, {"%_%", "ab", nullptr, 1},
     {"%%a", "ba", nullptr, 1}, {"_%", "a", nullptr, 1}, {"%_a", "a", nullptr, 0},
     // The escape codepoint makes the next pattern codepoint literal.

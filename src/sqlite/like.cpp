@@ -38,9 +38,11 @@ bool match_literal(Text &text, uint32_t c)
 
 // The first codepoint of the fold of the literal that the pattern holds at
 // p, or 0 where it holds a wildcard or ends; *after, unless null, receives
-// the pattern position after that literal.
+// the pattern position after that literal, and *single whether its fold is
+// that one codepoint.
 template <class PatternDecoding>
-uint32_t literal_first(const uint8_t *p, uint32_t escape, PatternDecoding decode, const uint8_t **after = nullptr)
+uint32_t literal_first(const uint8_t *p, uint32_t escape, PatternDecoding decode, const uint8_t **after = nullptr,
+                       bool *single = nullptr)
 {
     uint32_t c = 0;
     p = decode(p, KY_NO_LIMIT, &c);
@@ -52,10 +54,14 @@ uint32_t literal_first(const uint8_t *p, uint32_t escape, PatternDecoding decode
         *after = p;
     if (c == 0)
         return 0;
+    if (single)
+        *single = true;
     if (c < 0x80)
         return ky::ascii_fold[c];
     const uint8_t *fold = ky::fold_of(c);
-    if (fold != nullptr)
+    if (fold != nullptr && single)
+        *single = *ky_utf8_read(fold, &c) == 0;
+    else if (fold != nullptr)
         ky_utf8_read(fold, &c);
     return c;
 }
@@ -200,9 +206,11 @@ int like(const uint8_t *text, const uint8_t *text_limit, const uint8_t *pattern,
                 return 1;  // a '%' that ends the pattern takes the rest of the text
             after_star = next;
             const uint8_t *after_literal = nullptr;
-            star_first = literal_first(next, escape, pattern_decoding, &after_literal);
-            // An ASCII fold is one codepoint, so the next literal's fold comes next.
-            star_second = star_first != 0 && star_first < 0x80
+            bool single = false;
+            star_first = literal_first(next, escape, pattern_decoding, &after_literal, &single);
+            // When that literal folds to one codepoint, the next literal's
+            // fold comes right after it ('ß' folds to two).
+            star_second = star_first != 0 && star_first < 0x80 && single
                               ? literal_first(after_literal, escape, pattern_decoding)
                               : 0;
             if (star_first != 0 && !skip_to(t, star_first, star_second))
