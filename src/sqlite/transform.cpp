@@ -106,21 +106,24 @@ void transform(sqlite3_context *ctx, const uint8_t *text, size_t text_bytes)
     uint8_t stack[stack_bytes];
     uint64_t bytes;
     uint8_t *result;
-    if (text_bytes * growth + Enc::terminator <= stack_bytes) {
+    const bool short_text = text_bytes * growth + Enc::terminator <= stack_bytes;
+    if (short_text) {
+        // Too short to strain memory: the host's result routine holds it
+        // to the length limit.
         bytes = uint64_t(map_text<Enc, Mapping>(text, text_bytes, write<Enc>{stack}).out - stack);
     } else {
         bytes = map_text<Enc, Mapping>(text, text_bytes, measure<Enc>{}).bytes;
-    }
-    if (bytes > uint64_t(sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1))) {
-        sqlite3_result_error_toobig(ctx);
-        return;
+        if (bytes > uint64_t(sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1))) {
+            sqlite3_result_error_toobig(ctx);
+            return;
+        }
     }
     result = static_cast<uint8_t *>(sqlite3_malloc64(bytes + Enc::terminator));
     if (result == nullptr) {
         sqlite3_result_error_nomem(ctx);
         return;
     }
-    if (text_bytes * growth + Enc::terminator <= stack_bytes) {
+    if (short_text) {
         std::memcpy(result, stack, size_t(bytes));
     } else {
         map_text<Enc, Mapping>(text, text_bytes, write<Enc>{result});
