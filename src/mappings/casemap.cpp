@@ -1,6 +1,7 @@
 // Full case mapping: upper case, lower case (with the final sigma of the
 // read-and-map form) and case folding.
 #include "lookup.hpp"
+#include "mapping_kinds.hpp"
 #include "read_and_map.hpp"
 #include "encodings/text_bound.hpp"
 
@@ -13,8 +14,8 @@ const uint8_t final_sigma[] = "\u03C2";
 
 extern "C" {
 
-const uint8_t *ky_toupper(uint32_t cp) { return ky::find_replacement<ky::upper_table>(cp); }
-const uint8_t *ky_tolower(uint32_t cp) { return ky::find_replacement<ky::lower_table>(cp); }
+const uint8_t *ky_toupper(uint32_t cp) { return ky::upper_mapping::map(cp); }
+const uint8_t *ky_tolower(uint32_t cp) { return ky::lower_mapping::map(cp); }
 const uint8_t *ky_tofold(uint32_t cp) { return ky::fold_of(cp); }
 
 const uint8_t *_ky_toupper(const uint8_t *src, const uint8_t *, ky_decoder read, uint32_t *cp,

@@ -66,6 +66,9 @@ inline kytest::bytes terminated(kytest::bytes b, const kytest::codec &c)
 // bounded forms read a sequence that begins below the bound whole).
 inline kytest::bytes aligned(const kytest::bytes &b, const kytest::codec &c)
 {
+    uint8_t probe[4];
+    c.write(0xAB00, probe);  // which byte of a UTF-16 unit is its high byte
+    const size_t high_at = probe[0] == 0xAB ? 0 : 1;
     size_t p = 0;
     while (p < b.size()) {
         size_t left = b.size() - p, wanted;
@@ -75,9 +78,7 @@ inline kytest::bytes aligned(const kytest::bytes &b, const kytest::codec &c)
         } else {
             if (left < 2)
                 break;
-            uint8_t probe[2];
-            c.write(0xAB00, probe);  // which byte of a unit is its high byte
-            uint8_t high = probe[0] == 0xAB ? b[p] : b[p + 1];
+            uint8_t high = b[p + high_at];
             wanted = high >= 0xD8 && high <= 0xDB ? 4 : 2;
         }
         if (wanted > left)
