@@ -1,5 +1,5 @@
-// A reference matcher for LIKE: plain recursion over the pattern's tokens
-// and the text's case-folded codepoints. For the tests and the LIKE fuzzer.
+// A reference matcher for LIKE: memoised recursion over the pattern's
+// tokens and the text's case-folded codepoints. For the tests and the LIKE fuzzer.
 #pragma once
 
 #include <string>
@@ -20,21 +20,40 @@ inline std::u32string fold_of(char32_t c)
     return f ? decode_all(f, ky_utf8_read) : std::u32string(1, c);
 }
 
-inline bool like_tokens(const std::vector<token> &p, size_t i, const std::u32string &t, size_t j)
-{
-    if (i == p.size())
-        return j == t.size();
-    switch (p[i].kind) {
-    case token::any_run:
-        for (size_t k = j; k <= t.size(); k++)
-            if (like_tokens(p, i + 1, t, k))
-                return true;
-        return false;
-    case token::any_one: return j < t.size() && like_tokens(p, i + 1, t, j + 1);
-    default:
-        return t.compare(j, p[i].fold.size(), p[i].fold) == 0 && like_tokens(p, i + 1, t, j + p[i].fold.size());
+// Whether tokens i.. match folded codepoints j.., with each (i, j) worked
+// out once: plain recursion is exponential in the number of '%'.
+class token_matcher {
+public:
+    token_matcher(const std::vector<token> &p, const std::u32string &t)
+        : p_(p), t_(t), memo_((p.size() + 1) * (t.size() + 1), unknown) {}
+
+    bool matches(size_t i, size_t j)
+    {
+        signed char &known = memo_[i * (t_.size() + 1) + j];
+        if (known == unknown)
+            known = work_out(i, j);
+        return known;
     }
-}
+
+private:
+    static constexpr signed char unknown = -1;
+
+    bool work_out(size_t i, size_t j)
+    {
+        if (i == p_.size())
+            return j == t_.size();
+        switch (p_[i].kind) {
+        case token::any_run: return matches(i + 1, j) || (j < t_.size() && matches(i, j + 1));
+        case token::any_one: return j < t_.size() && matches(i + 1, j + 1);
+        default:
+            return t_.compare(j, p_[i].fold.size(), p_[i].fold) == 0 && matches(i + 1, j + p_[i].fold.size());
+        }
+    }
+
+    const std::vector<token> &p_;
+    const std::u32string &t_;
+    std::vector<signed char> memo_;
+};
 
 inline int reference_like(const std::u32string &pattern, const std::u32string &text, char32_t escape)
 {
@@ -56,7 +75,7 @@ inline int reference_like(const std::u32string &pattern, const std::u32string &t
     std::u32string folded;
     for (char32_t c : text)
         folded += fold_of(c);
-    return like_tokens(tokens, 0, folded, 0);
+    return token_matcher(tokens, folded).matches(0, 0);
 }
 
 }  // namespace kytest

@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     kytest::heap_text p(fuzz::terminated(pattern, c)), t(fuzz::terminated(text, c));
     std::u32string pcps = kytest::decode_all(p.data(), c.read), tcps = kytest::decode_all(t.data(), c.read);
     uint32_t escape = escape_choice % 3 == 0 ? 0 : escape_choice % 3 == 1 ? '!' : (pcps.empty() ? 0 : uint32_t(pcps[0]));
-    // The reference recurses once per '%': keep patterns of a sane size.
-    if (pcps.size() > 24 || tcps.size() > 64)
+    // The reference's work and depth grow with pattern times text.
+    if (pcps.size() > 64 || tcps.size() > 256)
         return 0;
     fuzz::check(ky_sqlite3_like(t.data(), p.data(), escape, c.read, c.read) ==
                     kytest::reference_like(pcps, tcps, char32_t(escape)),
