@@ -66,13 +66,13 @@ static int by_collation(const void *a, const void *b)
 
 int main(void)
 {
-    const uint8_t good[] = "Gr\xC3\xBC\xC3\x9F""e aus K\xC3\xB6ln";   /* "Grüße aus Köln" */
+    const uint8_t good[] = "Gr\303\274\303\237e aus K\303\266ln";   /* "Grüße aus Köln" */
     const uint8_t bad[] = {'a', 0xE2, 0x82, 'b'};                   /* a cut sequence */
     uint8_t utf16[64];
     uint8_t *upper;
-    const char *words[] = {"Zebra", "\xC3\xA4pfel", "Apfel", "apfel", "Stra\xC3\x9F""e", "STRASSE", "ab", "a b"};
+    const char *words[] = {"Zebra", "\xC3\xA4pfel", "Apfel", "apfel", "Stra\303\237e", "STRASSE", "ab", "a b"};
     size_t i, n = sizeof words / sizeof words[0];
-    const uint8_t *line = (const uint8_t *)"Die Stra\xC3\x9F""e ist lang";
+    const uint8_t *line = (const uint8_t *)"Die Stra\303\237e ist lang";
     const uint8_t *hit;
 
     printf("valid: %d %d\n", valid_utf8(good, sizeof good - 1), valid_utf8(bad, sizeof bad));

@@ -17,7 +17,9 @@ foreach(line IN LISTS nm_lines)
   if(line MATCHES "^[0-9a-fA-F]* *[A-Za-z] ([^ @]+)")
     set(sym "${CMAKE_MATCH_1}")
     # Toolchain and sanitizer runtime symbols are not the library's own.
-    if(sym MATCHES "^(_init|_fini|_edata|_end|__bss_start)$" OR sym MATCHES "^__(asan|ubsan|odr_asan|sanitizer|tsan)")
+    # clang's function-type check gives each called function type a type_info.
+    if(sym MATCHES "^(_init|_fini|_edata|_end|__bss_start)$" OR sym MATCHES "^__(asan|ubsan|odr_asan|sanitizer|tsan)"
+       OR (SANITIZED AND sym MATCHES "^_ZT[IS]F"))
       continue()
     endif()
     list(APPEND exported "${sym}")
