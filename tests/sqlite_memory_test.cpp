@@ -168,20 +168,26 @@ TEST_F(SqliteMemory, IllFormedTextInEveryEncoding)
     }
 }
 
-// The SQL function's UTF-8 fast paths read ill-formed bytes exactly as the
-// plain matcher does.
+// The SQL function's UTF-8 fast paths (which pass over whole words of
+// ASCII and two-byte sequences) read ill-formed bytes exactly as the plain
+// matcher does.
 TEST_F(SqliteMemory, LikeOnArbitraryBytesAgreesWithThePlainMatcher)
 {
     kytest::database db;
     std::mt19937 rng(5);
-    const uint8_t pieces[] = {'a', 'b', 'A', 'n', 's', 0x81, 0xC3, 0x9F, 0xC5, 0x89, 0xE2, 0x84, 0xAA,
-                              0xF0, 0x80, 0xD0, 0xB0, 0xFF, 0xC4, 0xB0, ' '};
-    std::uniform_int_distribution<size_t> pick(0, sizeof pieces - 1), len(0, 12);
-    const char *patterns[] = {"%a%", "%ab%", "%n%", "%ss%", "a%", "%\u00DF%", "%k_%", "%\u0430%"};
-    for (int n = 0; n < 5000; n++) {
+    // Whole sequences (those of ß, ŉ, İ, ǰ and ſ fold to ASCII; C0 80 is an
+    // overlong 0) and stray bytes.
+    const char *pieces[] = {"a", "b", "A", "n", "s", "j", "i", " ", "\x81", "\xC3", "\xC0", "\xC1", "\xE2",
+                            "\xFF", "\xF0", "\xC3\x9F", "\xC5\x89", "\xC4\xB0", "\xC7\xB0", "\xC5\xBF",
+                            "\xD0\xB0", "\xD1\x8F", "\xCE\xB1", "\xC3\xA4", "\xD0\xB0", "\xCE\xB1",
+                            "\xE2\x84\xAA", "\xC0\x80"};
+    std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1), len(0, 24);
+    const char *patterns[] = {"%a%", "%ab%", "%n%", "%ss%", "a%", "%\u00DF%", "%k_%", "%\u0430%",
+                              "%j%", "%i_%", "%s%"};
+    for (int n = 0; n < 20000; n++) {
         std::string text;
         for (size_t k = len(rng); k > 0; k--)
-            text.push_back(char(pieces[pick(rng)]));
+            text += pieces[pick(rng)];
         const char *pattern = patterns[n % std::size(patterns)];
         auto got = db.text("SELECT CAST(?2 AS TEXT) LIKE ?1", {pattern, text});
         int expected = ky_sqlite3_like(reinterpret_cast<const uint8_t *>(text.c_str()),

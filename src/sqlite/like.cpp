@@ -12,6 +12,7 @@
 #include "handlers.hpp"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <type_traits>
 
@@ -93,62 +94,136 @@ inline constexpr std::array<uint64_t, 0x10000 / 64> fold_holds_ascii_bits = [] {
     return bits;
 }();
 
-// In zero-terminated UTF-8, passes over the codepoints that cannot bring
-// first (ASCII) into the folded text, without the reader: ASCII bytes whose
-// fold is not first, and sequences whose codepoint has no ASCII in its
-// fold. It stops at the terminator and wherever a sequence holds a zero
-// byte, which the reader handles.
-constexpr uint64_t byte_ones = 0x0101010101010101, byte_highs = 0x8080808080808080;
+// For each ASCII codepoint, the lead bytes (0xC0 + bit) of the two-byte
+// sequences whose codepoint has a fold that holds it; made from the fold
+// table's keys.
+inline constexpr std::array<uint32_t, 0x80> two_byte_leads_folding_to = [] {
+    std::array<uint32_t, 0x80> leads{};
+    for (uint32_t i = 0; i < ky::fold_table::size; i++) {
+        uint32_t key = ky::fold_table::keys[i];
+        if (key < 0x80 || key > 0x7FF)
+            continue;
+        for (uint16_t v = ky::find_value<ky::fold_table>(key); v != 0 && ky::fold_table::pool[v] != 0; v++)
+            if (ky::fold_table::pool[v] < 0x80)
+                leads[ky::fold_table::pool[v]] |= uint32_t(1) << ((key >> 6) & 0x1F);
+    }
+    return leads;
+}();
 
-inline bool has_byte(uint64_t x, uint8_t b)
+// The word test below looks for at most two such lead bytes.
+static_assert([] {
+    for (uint32_t leads : two_byte_leads_folding_to)
+        if (std::popcount(leads) > 2)
+            return false;
+    return true;
+}());
+
+constexpr uint64_t byte_ones = 0x0101010101010101, byte_highs = 0x8080808080808080, byte_lows = ~byte_highs;
+
+// The high bit of each byte of x that equals b, exactly (no borrow runs
+// from one byte into the next).
+inline uint64_t bytes_equal(uint64_t x, uint8_t b)
 {
     uint64_t y = x ^ (b * byte_ones);
-    return ((y - byte_ones) & ~y & byte_highs) != 0;
+    return ~(((y & byte_lows) + byte_lows) | y | byte_lows);
 }
 
-// When second is not 0, the pattern's next folded codepoint is the ASCII
-// second, and an ASCII first followed by an ASCII byte of another fold is
-// passed over too.
+// What the word test needs to know of the codepoint sought.
+struct sought_byte {
+    uint8_t first, other;   // the ASCII bytes whose fold is first
+    uint8_t lead_a, lead_b; // two-byte leads that may fold to it, or 0
+};
+
+inline sought_byte sought_byte_of(uint8_t first)
+{
+    sought_byte s{first, first >= 'a' && first <= 'z' ? uint8_t(first - 0x20) : first, 0, 0};
+    uint32_t leads = two_byte_leads_folding_to[first];
+    if (leads != 0) {
+        s.lead_a = uint8_t(0xC0 + std::countr_zero(leads));
+        leads &= leads - 1;
+        s.lead_b = leads != 0 ? uint8_t(0xC0 + std::countr_zero(leads)) : 0;
+    }
+    return s;
+}
+
+// How many of the eight bytes at p (a sequence boundary) can be passed
+// over at once, up to the first that needs a closer look: a 0, ASCII of
+// the sought fold, a lead of three or more bytes, an overlong lead (C0,
+// C1), a two-byte lead that may fold to the sought codepoint, or a place
+// where the bytes are not well-formed two-byte sequences. A lead in the
+// last byte is left for the next word, so that the pass ends on a boundary.
+inline size_t passable_bytes(const uint8_t *p, const sought_byte &s)
+{
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    if constexpr (ky::host_big_endian)
+        x = __builtin_bswap64(x);  // byte i at bits 8i, as below
+    uint64_t high = x & byte_highs, bit6 = (x << 1) & byte_highs, bit5 = (x << 2) & byte_highs;
+    uint64_t leads = high & bit6 & ~bit5, continuations = high & ~bit6;
+    uint64_t stops = (high & bit6 & bit5) | (continuations ^ (leads << 8)) | bytes_equal(x, 0) |
+                     bytes_equal(x, s.first) | bytes_equal(x, s.other);
+    if (leads != 0) {
+        stops |= leads & bytes_equal(x & ~byte_ones, 0xC0);
+        if (s.lead_a != 0)
+            stops |= bytes_equal(x, s.lead_a) | bytes_equal(x, s.lead_b);
+    }
+    if (stops == 0)
+        return leads >> 63 ? 7 : 8;
+    size_t k = size_t(std::countr_zero(stops)) / 8;
+    // A stop just after a lead is that lead's business.
+    return (leads << 8) >> (8 * k) & 0x80 ? k - 1 : k;
+}
+
+// Passes over one codepoint that cannot bring first into the folded text,
+// without the reader; false, leaving p, where it might: an ASCII byte whose
+// fold is first (unless second, when not 0, shows that the pattern's next
+// folded codepoint cannot follow), a sequence whose codepoint's fold holds
+// ASCII, the terminator, and a sequence that holds a zero byte, which the
+// reader handles.
+inline bool pass_codepoint(const uint8_t *&p, uint8_t first, uint8_t second)
+{
+    uint8_t b = *p;
+    if (b < 0x80) {
+        if (b == 0)
+            return false;
+        if (ky::ascii_fold[b] == first) {
+            uint8_t after = p[1];
+            if (second == 0 || after == 0 || after >= 0x80 || ky::ascii_fold[after] == second)
+                return false;
+        }
+        p++;
+        return true;
+    }
+    // The codepoint that the decoder makes of the sequence, ill-formed or
+    // not: the length from the lead byte, the low bits of the rest.
+    size_t n = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    uint32_t c = n == 2 ? b & 0x1Fu : n == 3 ? b & 0x0Fu : b & 0x07u;
+    for (size_t k = 1; k < n; k++) {
+        if (p[k] == 0)
+            return false;
+        c = c << 6 | (p[k] & 0x3Fu);
+    }
+    if (c <= 0xFFFF && (fold_holds_ascii_bits[c / 64] >> (c % 64) & 1))
+        return false;
+    p += n;
+    return true;
+}
+
+// In zero-terminated UTF-8, passes over the codepoints that cannot bring
+// first (ASCII) into the folded text: where the end is known (the
+// terminator lies at the limit), a word at a time up to what needs a
+// closer look, and then a codepoint at a time.
 template <class Text>
 void skip_ascii_run(Text &text, uint8_t first, uint8_t second)
 {
     const uint8_t *p = text.pos;
-    if (text.limit != KY_NO_LIMIT) {
-        // Where the end is known (the terminator lies at the limit), eight
-        // bytes at a time while they are ASCII of other folds, without a 0.
-        uint8_t other = first >= 'a' && first <= 'z' ? uint8_t(first - 0x20) : first;
-        for (uint64_t x; text.limit - p >= 8; p += 8) {
-            std::memcpy(&x, p, 8);
-            if ((x & byte_highs) != 0 || has_byte(x, 0) || has_byte(x, first) || has_byte(x, other))
-                break;
-        }
-    }
-    for (;;) {
-        uint8_t b = *p;
-        if (b < 0x80) {
-            if (b == 0)
-                break;
-            if (ky::ascii_fold[b] == first) {
-                uint8_t after = p[1];
-                if (second == 0 || after == 0 || after >= 0x80 || ky::ascii_fold[after] == second)
-                    break;
-            }
-            p++;
-            continue;
-        }
-        // The codepoint that the decoder makes of the sequence, ill-formed
-        // or not: the length from the lead byte, the low bits of the rest.
-        size_t n = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        uint32_t c = n == 2 ? b & 0x1Fu : n == 3 ? b & 0x0Fu : b & 0x07u;
-        size_t k = 1;
-        for (; k < n && p[k] != 0; k++)
-            c = c << 6 | (p[k] & 0x3Fu);
-        if (k < n)
-            break;  // a zero byte inside: the reader's business
-        if (c <= 0xFFFF && (fold_holds_ascii_bits[c / 64] >> (c % 64) & 1))
-            break;
-        p += n;
-    }
+    const sought_byte sought = sought_byte_of(first);
+    const bool end_known = text.limit != KY_NO_LIMIT;
+    do
+        if (end_known)
+            for (size_t n = 8; n >= 7 && text.limit - p >= 8;)
+                p += n = passable_bytes(p, sought);
+    while (pass_codepoint(p, first, second));
     text.pending = nullptr;
     text.pos = p;
 }
