@@ -175,15 +175,18 @@ TEST_F(SqliteMemory, LikeOnArbitraryBytesAgreesWithThePlainMatcher)
 {
     kytest::database db;
     std::mt19937 rng(5);
-    // Whole sequences (those of ß, ŉ, İ, ǰ and ſ fold to ASCII; C0 80 is an
-    // overlong 0) and stray bytes.
-    const char *pieces[] = {"a", "b", "A", "n", "s", "j", "i", " ", "\x81", "\xC3", "\xC0", "\xC1", "\xE2",
-                            "\xFF", "\xF0", "\xC3\x9F", "\xC5\x89", "\xC4\xB0", "\xC7\xB0", "\xC5\xBF",
-                            "\xD0\xB0", "\xD1\x8F", "\xCE\xB1", "\xC3\xA4", "\xD0\xB0", "\xCE\xB1",
-                            "\xE2\x84\xAA", "\xC0\x80"};
+    // Whole sequences (those of ß, ŉ, İ, ǰ, ſ, ẚ, ẞ, K and ﬁ fold to ASCII;
+    // C0 80 and E0 81 81 are overlong forms of 0 and 'A'; ED A0 80 is a
+    // surrogate), cut ones and stray bytes.
+    const char *pieces[] = {"a", "b", "A", "n", "s", "j", "i", "f", "k", " ", "\x81", "\xC3", "\xC0", "\xC1",
+                            "\xE2", "\xFF", "\xF0", "\xE1", "\xEA\xB0", "\xC3\x9F", "\xC5\x89", "\xC4\xB0",
+                            "\xC7\xB0", "\xC5\xBF", "\xD0\xB0", "\xD1\x8F", "\xCE\xB1", "\xC3\xA4",
+                            "\xD0\xB0", "\xCE\xB1", "\xEA\xB0\x80", "\xED\x9E\xA3", "\xEA\xB0\x80",
+                            "\xE0\xA4\x85", "\xE1\xBA\x9A", "\xE1\xBA\x9E", "\xEF\xAC\x81",
+                            "\xE2\x84\xAA", "\xED\xA0\x80", "\xE0\x81\x81", "\xC0\x80"};
     std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1), len(0, 24);
     const char *patterns[] = {"%a%", "%ab%", "%n%", "%ss%", "a%", "%\u00DF%", "%k_%", "%\u0430%",
-                              "%j%", "%i_%", "%s%"};
+                              "%j%", "%i_%", "%s%", "%f%", "%k%"};
     for (int n = 0; n < 20000; n++) {
         std::string text;
         for (size_t k = len(rng); k > 0; k--)
