@@ -131,6 +131,33 @@ TEST(Sqlite, LikeInEveryEncoding)
     }
 }
 
+// The skip after a '%' passes over blocks of bytes: what it seeks is found
+// at every offset from a block's start, after one-, two- and three-byte
+// codepoints, and also where the block ends between a literal's two
+// codepoints or inside a sequence.
+TEST(Sqlite, LikeFindsWhatItSeeksAtEveryOffset)
+{
+    database db("UTF-8");
+    struct {
+        const char *pattern, *sought, *near_miss;
+    } cases[] = {
+        {"%ab%", "aB", "a\u00E9b"}, {"%b%", "B", "c"}, {"%ss%", "\u00DF", "s\u00E9s"},
+        {"%st%", "\uFB06", "s\u00E9t"}, {"%k%", "\u212A", "\u0138"}, {"%a%", "\u1E9A", "\u1EA1"},
+    };
+    for (const char *fill : {"x", "\u00E9", "\uD55C"})
+        for (const auto &c : cases)
+            for (int n = 0; n < 40; n++) {
+                std::string before;
+                for (int i = 0; i < n; i++)
+                    before += fill;
+                std::string after = std::string(fill) + fill + fill;
+                EXPECT_EQ(db.text("SELECT ?2 LIKE ?1", {c.pattern, before + c.sought + after}), "1")
+                    << c.pattern << " after " << n << " of " << fill;
+                EXPECT_EQ(db.text("SELECT ?2 LIKE ?1", {c.pattern, before + c.near_miss + after}), "0")
+                    << c.pattern << " after " << n << " of " << fill;
+            }
+}
+
 TEST(Sqlite, LikeMatchesReferenceMatcher)
 {
     std::mt19937 rng(99);

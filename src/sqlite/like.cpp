@@ -16,6 +16,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "byte_blocks.hpp"
 #include "encodings.hpp"
 
 namespace {
@@ -94,84 +95,101 @@ inline constexpr std::array<uint64_t, 0x10000 / 64> fold_holds_ascii_bits = [] {
     return bits;
 }();
 
-// For each ASCII codepoint, the lead bytes (0xC0 + bit) of the two-byte
-// sequences whose codepoint has a fold that holds it; made from the fold
-// table's keys.
-inline constexpr std::array<uint32_t, 0x80> two_byte_leads_folding_to = [] {
-    std::array<uint32_t, 0x80> leads{};
+// For each ASCII codepoint, the lead bytes (0xC0 + bit) of the two- and
+// three-byte sequences whose codepoint has a fold that holds it; made from
+// the fold table's keys.
+inline constexpr std::array<uint64_t, 0x80> leads_folding_to = [] {
+    std::array<uint64_t, 0x80> leads{};
     for (uint32_t i = 0; i < ky::fold_table::size; i++) {
         uint32_t key = ky::fold_table::keys[i];
-        if (key < 0x80 || key > 0x7FF)
+        if (key < 0x80 || key > 0xFFFF)
             continue;
+        uint32_t lead = key < 0x800 ? 0xC0 | key >> 6 : 0xE0 | key >> 12;
         for (uint16_t v = ky::find_value<ky::fold_table>(key); v != 0 && ky::fold_table::pool[v] != 0; v++)
             if (ky::fold_table::pool[v] < 0x80)
-                leads[ky::fold_table::pool[v]] |= uint32_t(1) << ((key >> 6) & 0x1F);
+                leads[ky::fold_table::pool[v]] |= uint64_t(1) << (lead - 0xC0);
     }
     return leads;
 }();
 
-// The word test below looks for at most two such lead bytes.
+// The block test below looks for at most two such leads of each length.
 static_assert([] {
-    for (uint32_t leads : two_byte_leads_folding_to)
-        if (std::popcount(leads) > 2)
+    for (uint64_t leads : leads_folding_to)
+        if (std::popcount(leads & 0xFFFFFFFF) > 2 || std::popcount(leads >> 32) > 2)
             return false;
     return true;
 }());
 
-constexpr uint64_t byte_ones = 0x0101010101010101, byte_highs = 0x8080808080808080, byte_lows = ~byte_highs;
+// The bit that tells the two ASCII bytes whose fold is the ASCII f apart,
+// or 0 where f is the fold of itself alone.
+constexpr uint8_t case_bit(uint8_t f) { return f >= 'a' && f <= 'z' ? 0x20 : 0; }
 
-// The high bit of each byte of x that equals b, exactly (no borrow runs
-// from one byte into the next).
-inline uint64_t bytes_equal(uint64_t x, uint8_t b)
-{
-    uint64_t y = x ^ (b * byte_ones);
-    return ~(((y & byte_lows) + byte_lows) | y | byte_lows);
-}
-
-// What the word test needs to know of the codepoint sought.
+// What the block test needs to know of the codepoint sought.
 struct sought_byte {
-    uint8_t first, other;   // the ASCII bytes whose fold is first
-    uint8_t lead_a, lead_b; // two-byte leads that may fold to it, or 0
+    uint8_t first, first_case;    // the bytes whose fold is first: first with case bit set or not
+    uint8_t second, second_case;  // the same for second, or 0
+    // The two- and three-byte leads that may fold to first; 0 for none.
+    std::array<uint8_t, 2> leads2, leads3;
 };
 
-inline sought_byte sought_byte_of(uint8_t first)
+inline sought_byte sought_byte_of(uint8_t first, uint8_t second)
 {
-    sought_byte s{first, first >= 'a' && first <= 'z' ? uint8_t(first - 0x20) : first, 0, 0};
-    uint32_t leads = two_byte_leads_folding_to[first];
-    if (leads != 0) {
-        s.lead_a = uint8_t(0xC0 + std::countr_zero(leads));
-        leads &= leads - 1;
-        s.lead_b = leads != 0 ? uint8_t(0xC0 + std::countr_zero(leads)) : 0;
+    sought_byte s{first, case_bit(first), second, case_bit(second), {}, {}};
+    int twos = 0, threes = 0;
+    for (uint64_t leads = leads_folding_to[first]; leads != 0; leads &= leads - 1) {
+        uint8_t lead = uint8_t(0xC0 + std::countr_zero(leads));
+        (lead < 0xE0 ? s.leads2[twos++] : s.leads3[threes++]) = lead;
     }
     return s;
 }
 
-// How many of the eight bytes at p (a sequence boundary) can be passed
+// How many of the block's bytes at p (a sequence boundary) can be passed
 // over at once, up to the first that needs a closer look: a 0, ASCII of
-// the sought fold, a lead of three or more bytes, an overlong lead (C0,
-// C1), a two-byte lead that may fold to the sought codepoint, or a place
-// where the bytes are not well-formed two-byte sequences. A lead in the
-// last byte is left for the next word, so that the pass ends on a boundary.
-inline size_t passable_bytes(const uint8_t *p, const sought_byte &s)
+// the sought fold, a lead of four bytes or more, an overlong lead (C0, C1,
+// E0), a lead that may fold to the sought codepoint, or a place where the
+// bytes are not well-formed two- and three-byte sequences. A sequence that
+// the block cuts is left for the next one, so that the pass ends on a
+// boundary.
+template <class Block>
+size_t passable_bytes(const uint8_t *p, const sought_byte &s)
 {
-    uint64_t x;
-    std::memcpy(&x, p, 8);
-    if constexpr (ky::host_big_endian)
-        x = __builtin_bswap64(x);  // byte i at bits 8i, as below
-    uint64_t high = x & byte_highs, bit6 = (x << 1) & byte_highs, bit5 = (x << 2) & byte_highs;
-    uint64_t leads = high & bit6 & ~bit5, continuations = high & ~bit6;
-    uint64_t stops = (high & bit6 & bit5) | (continuations ^ (leads << 8)) | bytes_equal(x, 0) |
-                     bytes_equal(x, s.first) | bytes_equal(x, s.other);
-    if (leads != 0) {
-        stops |= leads & bytes_equal(x & ~byte_ones, 0xC0);
-        if (s.lead_a != 0)
-            stops |= bytes_equal(x, s.lead_a) | bytes_equal(x, s.lead_b);
+    using mask = typename Block::mask;
+    constexpr size_t step = Block::step, last = Block::size - 1;
+    const Block x(p);
+    const mask high = x.template bit<7>(), zeros = x.equal(0);
+    mask firsts = x.equal_with(s.first, s.first_case);
+    if (s.second != 0) {
+        // Only where the next byte may begin second's fold (what lies past
+        // the block may).
+        mask may_follow = x.equal_with(s.second, s.second_case) | high | zeros;
+        firsts &= may_follow >> step | mask(1) << last * step;
+    }
+    if (high == 0) {
+        mask stops = zeros | firsts;
+        return stops == 0 ? last + 1 : size_t(std::countr_zero(stops)) / step;
+    }
+    const mask bit6 = x.template bit<6>(), bit5 = x.template bit<5>(), bit4 = x.template bit<4>();
+    const mask leads2 = high & bit6 & ~bit5, leads3 = high & bit6 & bit5 & ~bit4, continuations = high & ~bit6;
+    const mask leads = leads2 | leads3;
+    mask stops = (high & bit6 & bit5 & bit4) | ((continuations ^ (leads << step | leads3 << 2 * step)) & Block::all) |
+                 zeros | firsts;
+    if (leads2 != 0) {
+        stops |= leads2 & x.equal_but_bit0(0xC0);
+        if (s.leads2[0] != 0)
+            stops |= x.equal(s.leads2[0]) | x.equal(s.leads2[1]);
+    }
+    if (leads3 != 0) {
+        stops |= x.equal(0xE0);
+        if (s.leads3[0] != 0)
+            stops |= x.equal(s.leads3[0]) | x.equal(s.leads3[1]);
     }
     if (stops == 0)
-        return leads >> 63 ? 7 : 8;
-    size_t k = size_t(std::countr_zero(stops)) / 8;
-    // A stop just after a lead is that lead's business.
-    return (leads << 8) >> (8 * k) & 0x80 ? k - 1 : k;
+        return leads3 >> (last - 1) * step & 1 ? last - 1 : leads >> last * step & 1 ? last : last + 1;
+    size_t k = size_t(std::countr_zero(stops)) / step;
+    // A stop inside a sequence is that sequence's business.
+    if (k >= 1 && leads >> (k - 1) * step & 1)
+        return k - 1;
+    return k >= 2 && leads3 >> (k - 2) * step & 1 ? k - 2 : k;
 }
 
 // Passes over one codepoint that cannot bring first into the folded text,
@@ -211,39 +229,66 @@ inline bool pass_codepoint(const uint8_t *&p, uint8_t first, uint8_t second)
 
 // In zero-terminated UTF-8, passes over the codepoints that cannot bring
 // first (ASCII) into the folded text: where the end is known (the
-// terminator lies at the limit), a word at a time up to what needs a
+// terminator lies at the limit), a block at a time up to what needs a
 // closer look, and then a codepoint at a time.
+template <class Block>
+const uint8_t *pass_blocks(const uint8_t *p, const uint8_t *limit, const sought_byte &sought)
+{
+    for (size_t n = Block::size; n + 2 >= Block::size && size_t(limit - p) >= Block::size;)
+        p += n = passable_bytes<Block>(p, sought);
+    return p;
+}
+
 template <class Text>
-void skip_ascii_run(Text &text, uint8_t first, uint8_t second)
+void skip_ascii_run(Text &text, const sought_byte &sought)
 {
     const uint8_t *p = text.pos;
-    const sought_byte sought = sought_byte_of(first);
     const bool end_known = text.limit != KY_NO_LIMIT;
     do
-        if (end_known)
-            for (size_t n = 8; n >= 7 && text.limit - p >= 8;)
-                p += n = passable_bytes(p, sought);
-    while (pass_codepoint(p, first, second));
+        if (end_known) {
+            p = pass_blocks<widest_block>(p, text.limit, sought);
+            // The end of the text, in smaller blocks.
+            if constexpr (!std::is_same_v<widest_block, word_block>)
+                if (size_t(text.limit - p) < widest_block::size)
+                    p = pass_blocks<word_block>(p, text.limit, sought);
+        }
+    while (pass_codepoint(p, sought.first, sought.second));
     text.pending = nullptr;
     text.pos = p;
 }
 
-// Moves the text on to the next place where first is the next codepoint;
-// false when there is none. Every match of what follows a '%' begins
-// there, so no other place needs a try.
-template <class Text>
-bool skip_to(Text &text, uint32_t first, uint32_t second)
+// What the skip after a '%' seeks: the first folded codepoint of the
+// literal there (0 for none), and for an ASCII one what the byte skip
+// looks for, worked out once for the whole text.
+struct skip_target {
+    uint32_t first = 0;
+    sought_byte bytes{};
+};
+
+// second is the folded codepoint that must follow first, or 0.
+inline skip_target skip_target_of(uint32_t first, uint32_t second)
 {
-    if constexpr (std::is_same_v<Text, ky::fold_reader<terminated_decoding<utf8>>>) {
-        if (first < 0x80 && !text.pends())
-            skip_ascii_run(text, uint8_t(first), uint8_t(second < 0x80 ? second : 0));
-    } else {
-        (void)second;
-    }
+    skip_target target{first, {}};
+    if (first != 0 && first < 0x80)
+        target.bytes = sought_byte_of(uint8_t(first), uint8_t(second < 0x80 ? second : 0));
+    return target;
+}
+
+// Moves the text on to the next place where the target's first is the next
+// codepoint; false when there is none. Every match of what follows a '%'
+// begins there, so no other place needs a try.
+template <class Text>
+bool skip_to(Text &text, const skip_target &target)
+{
     for (;;) {
+        // The byte skip stops wherever it cannot tell; the reader takes
+        // that codepoint, and the skip goes on after it.
+        if constexpr (std::is_same_v<Text, ky::fold_reader<terminated_decoding<utf8>>>)
+            if (target.first < 0x80 && !text.pends())
+                skip_ascii_run(text, target.bytes);
         const auto here = text.save();
         uint32_t c = text.next();
-        if (c == first) {
+        if (c == target.first) {
             text.restore(here);
             return true;
         }
@@ -261,8 +306,7 @@ int like(const uint8_t *text, const uint8_t *text_limit, const uint8_t *pattern,
     const uint8_t *p = pattern;
     const uint8_t *after_star = nullptr;  // the pattern just after the last '%'
     ky::reading_state star_text{};        // where the text stands for that '%'
-    uint32_t star_first = 0;              // what the pattern seeks after it, if a literal
-    uint32_t star_second = 0;             // and, for an ASCII one, the folded codepoint after that
+    skip_target star{};                   // what the pattern seeks after it
     for (;;) {
         uint32_t c = 0;
         const uint8_t *next = pattern_decoding(p, KY_NO_LIMIT, &c);
@@ -282,13 +326,13 @@ int like(const uint8_t *text, const uint8_t *text_limit, const uint8_t *pattern,
             after_star = next;
             const uint8_t *after_literal = nullptr;
             bool single = false;
-            star_first = literal_first(next, escape, pattern_decoding, &after_literal, &single);
+            uint32_t first = literal_first(next, escape, pattern_decoding, &after_literal, &single);
             // When that literal folds to one codepoint, the next literal's
             // fold comes right after it ('ß' folds to two).
-            star_second = star_first != 0 && star_first < 0x80 && single
-                              ? literal_first(after_literal, escape, pattern_decoding)
-                              : 0;
-            if (star_first != 0 && !skip_to(t, star_first, star_second))
+            uint32_t second =
+                first != 0 && first < 0x80 && single ? literal_first(after_literal, escape, pattern_decoding) : 0;
+            star = skip_target_of(first, second);
+            if (star.first != 0 && !skip_to(t, star))
                 return 0;
             star_text = t.save();
             p = next;
@@ -310,7 +354,7 @@ int like(const uint8_t *text, const uint8_t *text_limit, const uint8_t *pattern,
         if (after_star == nullptr)
             return 0;
         t.restore(star_text);
-        if (t.next() == 0 || (star_first != 0 && !skip_to(t, star_first, star_second)))
+        if (t.next() == 0 || (star.first != 0 && !skip_to(t, star)))
             return 0;
         star_text = t.save();
         p = after_star;
