@@ -32,14 +32,14 @@ void check_block_kind()
         for (uint8_t &b : bytes)
             b = coin(rng) ? uint8_t(any(rng)) : pool[pick(rng)];
         const Block x(bytes);
-        const uint8_t b = pool[pick(rng)];
+        const uint8_t b = pool[pick(rng)], set = pool[pick(rng)];
         EXPECT_EQ(x.template bit<7>(), model<Block>(bytes, [](uint8_t v) { return v & 0x80; }));
         EXPECT_EQ(x.template bit<6>(), model<Block>(bytes, [](uint8_t v) { return v & 0x40; }));
         EXPECT_EQ(x.template bit<5>(), model<Block>(bytes, [](uint8_t v) { return v & 0x20; }));
         EXPECT_EQ(x.template bit<4>(), model<Block>(bytes, [](uint8_t v) { return v & 0x10; }));
-        EXPECT_EQ(x.equal(b), model<Block>(bytes, [&](uint8_t v) { return v == b; }));
-        EXPECT_EQ(x.equal_but_bit0(b & 0xFE), model<Block>(bytes, [&](uint8_t v) { return (v & 0xFE) == (b & 0xFE); }));
-        EXPECT_EQ(x.equal_with(b, 0x20), model<Block>(bytes, [&](uint8_t v) { return (v | 0x20) == (b | 0x20); }));
+        EXPECT_EQ(x.equal(Block::spread(b)), model<Block>(bytes, [&](uint8_t v) { return v == b; }));
+        EXPECT_EQ(x.equal_with(Block::spread(b | set), Block::spread(set)),
+                  model<Block>(bytes, [&](uint8_t v) { return (v | set) == (b | set); }));
     }
 }
 

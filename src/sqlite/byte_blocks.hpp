@@ -1,6 +1,7 @@
 // Blocks of bytes classified at once: each test gives a mask with one bit
 // per byte, byte i at bit i * step, so that code over masks is written once
-// for every width.
+// for every width. The bytes a test compares with are spread over a block
+// beforehand, once for many blocks.
 #pragma once
 
 #include <cstddef>
@@ -18,11 +19,13 @@ namespace ky::sqlite {
 // Eight bytes in a 64-bit word: portable.
 struct word_block {
     using mask = uint64_t;
+    using spread_byte = uint64_t;
     static constexpr size_t size = 8, step = 8;
     static constexpr mask all = 0x0101010101010101;
 
     uint64_t x;
 
+    static spread_byte spread(uint8_t b) { return b * all; }
     explicit word_block(const uint8_t *p)
     {
         std::memcpy(&x, p, 8);
@@ -33,11 +36,10 @@ struct word_block {
     template <int B>
     mask bit() const { return x >> B & all; }
     // The bytes that equal b, exactly: no borrow runs from byte to byte.
-    mask equal(uint8_t b) const { return equal_in(x ^ (b * all)); }
-    // The bytes that equal b once their lowest bit is cleared.
-    mask equal_but_bit0(uint8_t b) const { return equal_in((x & ~all) ^ (b * all)); }
-    // The bytes that equal b once the bits of set are set in both.
-    mask equal_with(uint8_t b, uint8_t set) const { return equal_in((x | set * all) ^ ((b | set) * all)); }
+    mask equal(spread_byte b) const { return equal_in(x ^ b); }
+    // The bytes that equal b (which has those bits set) once the bits of
+    // set are set in them.
+    mask equal_with(spread_byte b, spread_byte set) const { return equal_in((x | set) ^ b); }
 
 private:
     static mask equal_in(uint64_t y)
@@ -51,24 +53,20 @@ private:
 // Sixteen bytes in an SSE2 register.
 struct vector_block {
     using mask = uint32_t;
+    using spread_byte = __m128i;
     static constexpr size_t size = 16, step = 1;
     static constexpr mask all = 0xFFFF;
 
     __m128i v;
 
+    static spread_byte spread(uint8_t b) { return _mm_set1_epi8(char(b)); }
     explicit vector_block(const uint8_t *p) : v(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))) {}
     template <int B>
     mask bit() const { return mask(_mm_movemask_epi8(_mm_slli_epi16(v, 7 - B))); }
-    mask equal(uint8_t b) const { return mask(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(b))))); }
-    mask equal_but_bit0(uint8_t b) const
+    mask equal(spread_byte b) const { return mask(_mm_movemask_epi8(_mm_cmpeq_epi8(v, b))); }
+    mask equal_with(spread_byte b, spread_byte set) const
     {
-        __m128i cleared = _mm_and_si128(v, _mm_set1_epi8(char(0xFE)));
-        return mask(_mm_movemask_epi8(_mm_cmpeq_epi8(cleared, _mm_set1_epi8(char(b)))));
-    }
-    mask equal_with(uint8_t b, uint8_t set) const
-    {
-        __m128i with = _mm_or_si128(v, _mm_set1_epi8(char(set)));
-        return mask(_mm_movemask_epi8(_mm_cmpeq_epi8(with, _mm_set1_epi8(char(b | set)))));
+        return mask(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, set), b)));
     }
 };
 using widest_block = vector_block;
