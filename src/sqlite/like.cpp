@@ -147,14 +147,13 @@ inline sought_byte sought_byte_of(uint8_t first, uint8_t second)
 template <class Block>
 struct spread_sought {
     using spread_byte = typename Block::spread_byte;
-    spread_byte zero, first, first_case, second, second_case, overlong2, overlong2_bit, overlong3;
+    spread_byte first, first_case, second, second_case;
     spread_byte leads2[2], leads3[2];
     bool with_second, with_leads2, with_leads3;
 
     explicit spread_sought(const sought_byte &s)
-        : zero(Block::spread(0)), first(Block::spread(s.first | s.first_case)), first_case(Block::spread(s.first_case)),
+        : first(Block::spread(s.first | s.first_case)), first_case(Block::spread(s.first_case)),
           second(Block::spread(s.second | s.second_case)), second_case(Block::spread(s.second_case)),
-          overlong2(Block::spread(0xC1)), overlong2_bit(Block::spread(0x01)), overlong3(Block::spread(0xE0)),
           leads2{Block::spread(s.leads2[0]), Block::spread(s.leads2[1])},
           leads3{Block::spread(s.leads3[0]), Block::spread(s.leads3[1])}, with_second(s.second != 0),
           with_leads2(s.leads2[0] != 0), with_leads3(s.leads3[0] != 0)
@@ -175,7 +174,7 @@ size_t passable_bytes(const uint8_t *p, const spread_sought<Block> &s)
     using mask = typename Block::mask;
     constexpr size_t step = Block::step, last = Block::size - 1;
     const Block x(p);
-    const mask high = x.template bit<7>(), zeros = x.equal(s.zero);
+    const mask high = x.template bit<7>(), zeros = x.equal(Block::spread(0));
     mask firsts = x.equal_with(s.first, s.first_case);
     if (s.with_second) {
         // Only where the next byte may begin second's fold (what lies past
@@ -193,12 +192,12 @@ size_t passable_bytes(const uint8_t *p, const spread_sought<Block> &s)
     mask stops = (high & bit6 & bit5 & bit4) | ((continuations ^ (leads << step | leads3 << 2 * step)) & Block::all) |
                  zeros | firsts;
     if (leads2 != 0) {
-        stops |= leads2 & x.equal_with(s.overlong2, s.overlong2_bit);  // C0, C1
+        stops |= leads2 & x.equal_with(Block::spread(0xC1), Block::spread(0x01));  // C0, C1
         if (s.with_leads2)
             stops |= x.equal(s.leads2[0]) | x.equal(s.leads2[1]);
     }
     if (leads3 != 0) {
-        stops |= x.equal(s.overlong3);
+        stops |= x.equal(Block::spread(0xE0));
         if (s.with_leads3)
             stops |= x.equal(s.leads3[0]) | x.equal(s.leads3[1]);
     }
