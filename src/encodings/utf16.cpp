@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "encoders.hpp"
+#include "sequence.hpp"
 #include "kytext.h"
 
 namespace {
@@ -11,12 +12,6 @@ namespace {
 enum class order { little, big };
 
 constexpr order host_order = ky::host_big_endian ? order::big : order::little;
-
-template <order O>
-inline uint8_t high_byte(const uint8_t *unit)
-{
-    return O == order::big ? unit[0] : unit[1];
-}
 
 template <order O>
 uint8_t *write(uint32_t cp, uint8_t *dst)
@@ -29,17 +24,10 @@ uint8_t *write(uint32_t cp, uint8_t *dst)
 template <order O>
 int32_t validread(const uint8_t *src, size_t avail)
 {
-    if (avail < 2)
+    if (avail == 0)
         return 0;
-    uint8_t h = high_byte<O>(src);
-    if (h >= 0xDC && h <= 0xDF)
-        return 0;
-    if (h < 0xD8 || h > 0xDB)
-        return 2;
-    if (avail < 4)
-        return 0;
-    uint8_t l = high_byte<O>(src + 2);
-    return l >= 0xDC && l <= 0xDF ? 4 : 0;
+    const ky::sequence s = ky::utf16_sequence_at<O == order::big>(src, avail);
+    return s.well_formed ? int32_t(s.length) : 0;
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+// Decoding of texts bounded by a byte count, in the form the readers take
+// (position, limit, codepoint): nothing at or past the limit is read, a 0
+// is an ordinary codepoint, and each maximal ill-formed subpart reads as
+// one U+FFFD. Call only below the limit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "sequence.hpp"
+
+namespace ky {
+
+struct utf8_bounded_decoding {
+    static sequence at(const uint8_t *p, const uint8_t *limit) { return utf8_sequence_at(p, size_t(limit - p)); }
+    const uint8_t *operator()(const uint8_t *p, const uint8_t *limit, uint32_t *cp) const
+    {
+        const sequence s = at(p, limit);
+        if (cp)
+            *cp = s.cp;
+        return p + s.length;
+    }
+};
+
+template <bool BigEndian>
+struct utf16_bounded_decoding {
+    static sequence at(const uint8_t *p, const uint8_t *limit)
+    {
+        return utf16_sequence_at<BigEndian>(p, size_t(limit - p));
+    }
+    const uint8_t *operator()(const uint8_t *p, const uint8_t *limit, uint32_t *cp) const
+    {
+        const sequence s = at(p, limit);
+        if (cp)
+            *cp = s.cp;
+        return p + s.length;
+    }
+};
+
+}  // namespace ky

@@ -1,0 +1,148 @@
+// The sequence classification against the header's decoders on every
+// well-formed sequence, and against the definition of maximal subparts
+// (the longest prefix of some well-formed sequence) on ill-formed bytes.
+#include <gtest/gtest.h>
+
+#include <unordered_set>
+#include <vector>
+
+#include "encodings/sequence.hpp"
+#include "kytext.h"
+
+namespace {
+
+bool is_scalar(uint32_t cp) { return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF); }
+
+// Every prefix of every well-formed UTF-8 sequence, packed with its length.
+const std::unordered_set<uint64_t> &well_formed_prefixes()
+{
+    static const std::unordered_set<uint64_t> prefixes = [] {
+        std::unordered_set<uint64_t> s;
+        for (uint32_t cp = 0; cp <= 0x10FFFF; cp++) {
+            if (!is_scalar(cp))
+                continue;
+            uint8_t b[4];
+            size_t n = size_t(ky_utf8_write(cp, b) - b);
+            uint64_t key = 0;
+            for (size_t k = 0; k < n; k++) {
+                key = key << 8 | b[k];
+                s.insert(key << 8 | (k + 1));
+            }
+        }
+        return s;
+    }();
+    return prefixes;
+}
+
+// The maximal subpart's length by the definition: the longest prefix of the
+// bytes that begins some well-formed sequence, or one byte.
+size_t model_subpart(const uint8_t *p, size_t avail)
+{
+    size_t best = 1;
+    uint64_t key = 0;
+    for (size_t k = 0; k < avail && k < 4; k++) {
+        key = key << 8 | p[k];
+        if (well_formed_prefixes().count(key << 8 | (k + 1)))
+            best = k + 1;
+        else
+            break;
+    }
+    return best;
+}
+
+}  // namespace
+
+TEST(Sequence, Utf8AgreesWithTheDecoderOnEveryScalarValue)
+{
+    for (uint32_t cp = 0; cp <= 0x10FFFF; cp++) {
+        if (!is_scalar(cp))
+            continue;
+        uint8_t b[5] = {};
+        size_t n = size_t(ky_utf8_write(cp, b) - b);
+        ky::sequence s = ky::utf8_sequence_at(b, n);
+        uint32_t decoded = 0;
+        const uint8_t *end = ky_utf8_read(b, &decoded);
+        ASSERT_TRUE(s.well_formed) << std::hex << cp;
+        ASSERT_EQ(s.cp, cp);
+        ASSERT_EQ(s.length, n);
+        ASSERT_EQ(size_t(end - b), n);
+        ASSERT_EQ(decoded, cp);
+        // Cut short, it is ill-formed and its subpart is what is there.
+        for (size_t cut = 1; cut < n; cut++) {
+            ky::sequence c = ky::utf8_sequence_at(b, cut);
+            ASSERT_FALSE(c.well_formed);
+            ASSERT_EQ(c.cp, ky::replacement_character);
+            ASSERT_EQ(c.length, cut);
+        }
+    }
+}
+
+TEST(Sequence, Utf8IllFormedBytesTakeTheirMaximalSubpart)
+{
+    // Every pair and every triple led by a multi-byte lead, with a fourth
+    // byte from each class.
+    const uint8_t fourths[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0xBF, 0xC0, 0xE0, 0xF0, 0xFF};
+    for (uint32_t lead = 0; lead < 0x100; lead++)
+        for (uint32_t second = 0; second < 0x100; second++)
+            for (uint32_t third = lead >= 0xE0 ? 0 : 0xFF; third < 0x100; third++)
+                for (uint8_t fourth : fourths) {
+                    const uint8_t b[4] = {uint8_t(lead), uint8_t(second), uint8_t(third), fourth};
+                    ky::sequence s = ky::utf8_sequence_at(b, 4);
+                    if (s.well_formed)
+                        continue;
+                    ASSERT_EQ(s.length, model_subpart(b, 4)) << std::hex << lead << ' ' << second << ' ' << third;
+                    ASSERT_EQ(s.cp, ky::replacement_character);
+                }
+}
+
+TEST(Sequence, Utf8SubstitutionExample)
+{
+    // Unicode 12.0, section 3.9: each maximal subpart becomes one U+FFFD.
+    const uint8_t text[] = {0x61, 0xF1, 0x80, 0x80, 0xE1, 0x80, 0xC2, 0x62, 0x80, 0x63, 0x80, 0xBF, 0x64};
+    const std::vector<uint32_t> expected = {0x61, 0xFFFD, 0xFFFD, 0xFFFD, 0x62, 0xFFFD, 0x63, 0xFFFD, 0xFFFD, 0x64};
+    std::vector<uint32_t> got;
+    for (size_t i = 0; i < sizeof text;) {
+        ky::sequence s = ky::utf8_sequence_at(text + i, sizeof text - i);
+        got.push_back(s.cp);
+        i += s.length;
+    }
+    EXPECT_EQ(got, expected);
+}
+
+TEST(Sequence, Utf16AgreesWithTheDecoderAndIsolatesUnpairedSurrogates)
+{
+    for (uint32_t cp = 0; cp <= 0x10FFFF; cp++) {
+        if (!is_scalar(cp))
+            continue;
+        uint8_t le[4], be[4];
+        size_t n = size_t(ky_utf16le_write(cp, le) - le);
+        ky_utf16be_write(cp, be);
+        ky::sequence l = ky::utf16_sequence_at<false>(le, n), b = ky::utf16_sequence_at<true>(be, n);
+        uint32_t decoded = 0;
+        ky_utf16le_read(le, &decoded);
+        ASSERT_TRUE(l.well_formed && b.well_formed);
+        ASSERT_EQ(l.cp, cp);
+        ASSERT_EQ(b.cp, cp);
+        ASSERT_EQ(decoded, cp);
+        ASSERT_EQ(l.length, n);
+    }
+    struct {
+        const char *what;
+        std::vector<uint8_t> units;  // little-endian
+        uint32_t cp, length;
+    } cases[] = {
+        {"a lone low surrogate", {0x00, 0xDC, 0x41, 0x00}, 0xFFFD, 2},
+        {"a high surrogate before a unit that is not low", {0x00, 0xD8, 0x41, 0x00}, 0xFFFD, 2},
+        {"a high surrogate before another high", {0x00, 0xD8, 0x00, 0xD8}, 0xFFFD, 2},
+        {"a high surrogate at the end", {0x00, 0xD8}, 0xFFFD, 2},
+        {"a high surrogate before a last odd byte", {0x00, 0xD8, 0x00}, 0xFFFD, 2},
+        {"a last odd byte", {0x41}, 0xFFFD, 1},
+        {"a 0 unit", {0x00, 0x00}, 0, 2},
+    };
+    for (const auto &c : cases) {
+        ky::sequence s = ky::utf16_sequence_at<false>(c.units.data(), c.units.size());
+        EXPECT_EQ(s.cp, c.cp) << c.what;
+        EXPECT_EQ(s.length, c.length) << c.what;
+        EXPECT_EQ(s.well_formed, c.cp != 0xFFFD) << c.what;
+    }
+}
