@@ -7,7 +7,7 @@
 #   bash tests/deb_test.sh [WORK_DIR]
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
-work=${1:-$source/build-deb-test}
+work=$(realpath -m "${1:-$source/build-deb-test}")
 if dpkg-query -W -f='${Status}' kytext 2>/dev/null | grep -q "install ok installed"; then
   echo "the package kytext is installed already: remove it first (dpkg -r kytext)"
   exit 1

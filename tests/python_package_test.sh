@@ -3,11 +3,11 @@
 # environment that sees the system's setuptools and wheel, then
 # `pip install --no-build-isolation ./python` (which builds the library with
 # CMake), and python/tests run against the installed package with the
-# standard sqlite3 module. CI runs it.
+# standard sqlite3 module, and the README's Python example. CI runs it.
 #   bash tests/python_package_test.sh [WORK_DIR]
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
-work=${1:-$source/build-python-test}
+work=$(realpath -m "${1:-$source/build-python-test}")
 python=/usr/bin/python3
 missing=()
 "$python" -c 'import ensurepip' 2>/dev/null || missing+=(python3-venv)
@@ -24,3 +24,5 @@ quiet "$work/venv/bin/pip" install --no-build-isolation ./python
 cd "$work"
 "$work/venv/bin/python" -c 'import kytext, sys; sys.exit(0 if kytext.__file__.startswith(sys.prefix) else "not the installed package: " + kytext.__file__)'
 "$work/venv/bin/python" -m unittest discover -s "$source/python/tests" 2>&1
+# The README's Python example, with the installed package.
+python3 "$source/tests/readme_test.py" python "$work/venv/bin/python" "$source/README.md"

@@ -6,7 +6,7 @@
 #   bash tests/system_install_test.sh [WORK_DIR]
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
-work=${1:-$source/build-system-install}
+work=$(realpath -m "${1:-$source/build-system-install}")
 if ls /usr/local/lib/libkysqlite3.* >/dev/null 2>&1 || dpkg-query -W -f='${Status}' kytext 2>/dev/null | grep -q "install ok installed"; then
   echo "kytext is installed already (/usr/local/lib or the kytext package): remove it first"
   exit 1
