@@ -344,7 +344,7 @@ TEST(Sqlite, RealUseWithIndexesAndGeneratedColumns)
     for (const std::string &w : kytest::corpus_lines("words-tr.txt", 2000))
         words.push_back(w);
     if (words.empty())
-        GTEST_SKIP() << "no corpus";
+        GTEST_SKIP() << kytest::no_corpus();
     std::string file = testing::TempDir() + "kytext_real_use.db";
     std::remove(file.c_str());
     {

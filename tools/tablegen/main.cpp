@@ -1,11 +1,13 @@
 // kytext_tablegen: writes the five compiled-in tables of kytext from the
 // Unicode character database.
 //
-//   kytext_tablegen [--data DIR] [--out DIR]
+//   kytext_tablegen [--data DIR] [--out DIR] [--digests FILE]
 //
 // The data directory is --data, else $KY_UNICODE_DATA, else the default
-// that the build configured. Every run with the same inputs writes the same
-// bytes.
+// that the build configured. Each file read must carry the SHA-256 listed
+// in the committed digest list (scripts/unicode-VERSION.sha256); --digests
+// names another list, which the tests use to reach the parser with altered
+// files. Every run with the same inputs writes the same bytes.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +33,7 @@ double seconds_since(std::chrono::steady_clock::time_point start)
 
 int main(int argc, char **argv)
 {
-    std::string data = KYTEXT_DEFAULT_DATA, out = KYTEXT_DEFAULT_OUT;
+    std::string data = KYTEXT_DEFAULT_DATA, out = KYTEXT_DEFAULT_OUT, digest_list = KYTEXT_DIGEST_LIST;
     if (const char *env = std::getenv("KY_UNICODE_DATA"); env && *env)
         data = env;
     for (int i = 1; i < argc; i++) {
@@ -39,9 +41,12 @@ int main(int argc, char **argv)
             data = argv[++i];
         else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
             out = argv[++i];
+        else if (std::strcmp(argv[i], "--digests") == 0 && i + 1 < argc)
+            digest_list = argv[++i];
         else
-            fail(std::string("usage: ") + argv[0] + " [--data DIR] [--out DIR]");
+            fail(std::string("usage: ") + argv[0] + " [--data DIR] [--out DIR] [--digests FILE]");
     }
+    use_digests(digest_list);
 
     auto start = std::chrono::steady_clock::now();
     unicode_data ud = read_unicode_data(data, unicode_version);
