@@ -212,9 +212,10 @@ KY_API int32_t _ky_strtransformnlen(const uint8_t *text, size_t len, ky_decoder 
 /* ---- Case mapping ------------------------------------------------------ */
 
 /* Full upper case, lower case and case folding of one codepoint, from the
- * compiled-in Unicode 12.0 tables: a NUL-terminated UTF-8 string of one to
- * three codepoints in constant data (never to be freed), or null when the
- * codepoint maps to itself, as every codepoint above U+FFFF does.
+ * compiled-in Unicode 12.0 tables (those of the Basic Multilingual Plane
+ * below, and a small one for the 225 letter pairs above U+FFFF): a
+ * NUL-terminated UTF-8 string of one to three codepoints in constant data
+ * (never to be freed), or null when the codepoint maps to itself.
  * ky_tolower always gives the ordinary small sigma for U+03A3. */
 KY_API const uint8_t *ky_toupper(uint32_t cp);
 KY_API const uint8_t *ky_tolower(uint32_t cp);
