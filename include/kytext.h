@@ -300,8 +300,9 @@ static inline const uint8_t *ky_casefold_mapped_read(const uint8_t *src, const u
 /* ---- Collation ----------------------------------------------------------- */
 
 /* The collation weight of cp: 0 for 0, its table weight (1 to 12556) when
- * it has one, else cp + 12238. Never negative; state and context are
- * ignored. */
+ * it has one, else cp + 12238, or INT32_MAX for the values (far above
+ * U+10FFFF) where that sum would not fit. Never negative; state and
+ * context are ignored. */
 KY_API int32_t ky_ducet_weight(uint32_t cp, int32_t *state, void *context);
 
 /* Compares two texts by the collation weights of their codepoints, read
