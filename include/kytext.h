@@ -392,11 +392,17 @@ struct sqlite3;
 struct sqlite3_api_routines;
 
 /* Entry points for an SQLite host loading this library as an extension:
- * register "like" (2 and 3 arguments), "upper", "lower", "unaccent" and the
- * collations "VE1200" and "VE1200_NOCASE" on db, for every text encoding.
- * sqlite3_kysqlite_init is the name SQLite derives from "libkysqlite3".
- * Return SQLITE_OK, or the code of the first registration that failed;
- * *errmsg is never written. */
+ * register "like" (2 and 3 arguments, for UTF-8, which SQLite converts
+ * other encodings to), "upper", "lower", "unaccent", their aliases
+ * "ky_upper", "ky_lower" and "ky_like", and the collations "VE1200" and
+ * "VE1200_NOCASE" on db, for every text encoding. sqlite3_kysqlite_init is
+ * the name SQLite derives from "libkysqlite3". Return SQLITE_OK, or the
+ * code of the first registration that failed (SQLITE_BUSY, registering
+ * nothing, while a statement runs on db): then every registration already
+ * made is undone, so nothing stays registered that points into a library
+ * the host unloads, and *errmsg, unless errmsg is null, receives a message
+ * from sqlite3_mprintf (the caller frees it with sqlite3_free) that says
+ * what failed and what to do. */
 KY_API int sqlite3_kytext_init(struct sqlite3 *db, char **errmsg, const struct sqlite3_api_routines *api);
 KY_API int sqlite3_kysqlite_init(struct sqlite3 *db, char **errmsg, const struct sqlite3_api_routines *api);
 
