@@ -138,6 +138,13 @@ TEST(CaseMap, SupplementaryLetters)
     }
     EXPECT_EQ(capitals, 225);
     EXPECT_EQ(smalls, 225);
+    // And through what is built on the folds: collation and search.
+    kytest::heap_text capital(kytest::utf8_z("x\U00010400\U0001E900")), small(kytest::utf8_z("\U0001E922"));
+    kytest::heap_text both(kytest::utf8_z("X\U00010428\U0001E922"));
+    EXPECT_EQ(ky_strcasecoll(capital.data(), both.data(), ky_utf8_read, ky_utf8_read), 0);
+    EXPECT_NE(ky_strcoll(capital.data(), both.data(), ky_utf8_read, ky_utf8_read), 0);
+    EXPECT_EQ(ky_strcasestr(capital.data(), small.data(), ky_utf8_read, ky_utf8_read), capital.data() + 5);
+    EXPECT_EQ(ky_strcasechr(capital.data(), 0x10428, ky_utf8_read), capital.data() + 1);
 }
 
 TEST(CaseMap, FinalSigma)

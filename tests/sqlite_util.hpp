@@ -97,7 +97,10 @@ inline std::ostream &operator<<(std::ostream &os, const value &v)
 {
     os << "type " << v.type << " [";
     for (unsigned char c : v.bytes)
-        os << (c >= 0x20 && c < 0x7F ? std::string(1, char(c)) : "\\x" + std::to_string(c));
+        if (c >= 0x20 && c < 0x7F)
+            os << char(c);
+        else
+            os << "\\x" << "0123456789ABCDEF"[c >> 4] << "0123456789ABCDEF"[c & 15];
     return os << "]";
 }
 

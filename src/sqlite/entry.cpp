@@ -72,12 +72,13 @@ int apply(sqlite3 *db, const registration &r, bool take_back)
     return sqlite3_create_collation(db, r.name, r.encoding, nullptr, take_back ? nullptr : r.collation);
 }
 
-bool replaces_host_function(const registration &r)
+// Which of SQLite's own functions the row replaces, or null.
+const char *replaced_host_function(const registration &r)
 {
     for (const char *name : {"like", "upper", "lower"})
         if (r.function != nullptr && std::strcmp(r.name, name) == 0)
-            return true;
-    return false;
+            return name;
+    return nullptr;
 }
 
 // While a statement runs on the connection (SELECT load_extension(...)
@@ -97,18 +98,54 @@ void report(char **errmsg, const char *message)
         *errmsg = sqlite3_mprintf("%s", message);
 }
 
-void report_refusal(char **errmsg, const registration &failed, int rc, bool hidden, int not_undone)
+// The names of SQLite's functions that the undone rows had replaced, in
+// the table's order: "like(), upper() and lower()" at the most.
+struct hidden_names {
+    const char *names[3] = {};
+    int count = 0;
+    char text[48] = "";
+
+    void add(const char *name)
+    {
+        for (int i = 0; i < count; i++)
+            if (std::strcmp(names[i], name) == 0)
+                return;
+        if (count < 3)
+            names[count++] = name;
+    }
+    const char *phrase()
+    {
+        text[0] = 0;
+        for (int i = 0; i < count; i++) {
+            std::strcat(text, i == 0 ? "" : i == count - 1 ? " and " : ", ");
+            std::strcat(text, names[i]);
+            std::strcat(text, "()");
+        }
+        return text;
+    }
+};
+
+void report_refusal(char **errmsg, const registration &failed, int rc, hidden_names &hidden, int not_undone)
 {
     if (errmsg == nullptr)
         return;
-    *errmsg = sqlite3_mprintf(
-        "kytext: registering the %s \"%s\" failed (%s). %s%s Load kytext again once the cause is gone%s.",
-        failed.function != nullptr ? "function" : "collation", failed.name, sqlite3_errstr(rc),
-        not_undone == 0 ? "What it had registered is removed again, so none of kytext is in force on this connection."
-                        : "Not all it had registered could be removed again: close this connection.",
-        hidden ? " SQLite's own like(), upper() and lower() stay unavailable on this connection until kytext loads."
-               : "",
-        hidden ? ", or open a new connection" : "");
+    const char *kind = failed.function != nullptr ? "function" : "collation";
+    if (not_undone != 0) {
+        *errmsg = sqlite3_mprintf("kytext: registering the %s \"%s\" failed (%s), and %d of the registrations "
+                                  "before it could not be taken back: close this connection.",
+                                  kind, failed.name, sqlite3_errstr(rc), not_undone);
+    } else if (hidden.count != 0) {
+        *errmsg = sqlite3_mprintf("kytext: registering the %s \"%s\" failed (%s). What kytext had registered "
+                                  "before it is taken back, and SQLite's own %s %s unavailable on this connection "
+                                  "until kytext loads: load it again once the cause is gone, or open a new "
+                                  "connection.",
+                                  kind, failed.name, sqlite3_errstr(rc), hidden.phrase(),
+                                  hidden.count == 1 ? "stays" : "stay");
+    } else {
+        *errmsg = sqlite3_mprintf("kytext: registering the %s \"%s\" failed (%s), and nothing of kytext is in "
+                                  "force on this connection: load it again once the cause is gone.",
+                                  kind, failed.name, sqlite3_errstr(rc));
+    }
 }
 
 int register_all(sqlite3 *db, char **errmsg, const sqlite3_api_routines *api)
@@ -125,12 +162,13 @@ int register_all(sqlite3 *db, char **errmsg, const sqlite3_api_routines *api)
         const int rc = apply(db, registrations[i], false);
         if (rc == SQLITE_OK)
             continue;
-        bool hidden = false;
+        hidden_names hidden;
         int not_undone = 0;
-        for (size_t k = i; k-- > 0;) {
+        for (size_t k = 0; k < i; k++)
+            if (const char *name = replaced_host_function(registrations[k]))
+                hidden.add(name);
+        for (size_t k = i; k-- > 0;)
             not_undone += apply(db, registrations[k], true) != SQLITE_OK;
-            hidden = hidden || replaces_host_function(registrations[k]);
-        }
         report_refusal(errmsg, registrations[i], rc, hidden, not_undone);
         return rc;
     }

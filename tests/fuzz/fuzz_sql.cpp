@@ -72,6 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // and an odd last byte), in whole units.
         const size_t unit = kytest::codecs[e].unit;
         std::string held = column_bytes(stmt, 10), held_pattern = column_bytes(stmt, 11);
+        // (SQLite appends to an odd UTF-16 text after its odd byte, which
+        // makes what it appends half-units: no '%' then.)
+        const bool whole_units = held.size() % unit == 0;
         held.resize(held.size() / unit * unit);
         held_pattern.resize(held_pattern.size() / unit * unit);
         const ky_mapping maps[] = {ky_toupper, ky_tolower, ky_tounaccent};
@@ -83,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (e == 0)
             fuzz::check(sqlite3_column_int(stmt, 4) == plain_like(held, held_pattern, e),
                         "LIKE agrees with the plain matcher");
-        for (int i = 12; i < 15; i++)
+        for (int i = 12; i < (whole_units ? 15 : 14); i++)
             fuzz::check(sqlite3_column_int(stmt, i) == 1, "every text matches itself");
     }
     sqlite3_finalize(stmt);
