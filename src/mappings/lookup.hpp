@@ -102,9 +102,11 @@ using generated::supplementary_lower_table;
 using generated::supplementary_upper_table;
 
 // The value stored for c in a supplementary table, or 0: outside the keys'
-// range (emoji, ideographs) at once, else by binary search.
+// range (emoji, ideographs) at once, else by binary search. Kept out of
+// line: the lookups of the Basic Multilingual Plane, inlined in every
+// reader's loop, stay small.
 template <class Table>
-constexpr uint16_t find_supplementary_value(uint32_t c)
+[[gnu::noinline]] constexpr uint16_t find_supplementary_value(uint32_t c)
 {
     static_assert(Table::size > 0 && Table::keys[0] > 0xFFFF);
     if (c < Table::keys[0] || c > Table::keys[Table::size - 1])

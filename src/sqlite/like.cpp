@@ -265,8 +265,10 @@ const uint8_t *pass_blocks(const uint8_t *p, const uint8_t *limit, const sought_
     return p;
 }
 
+// Out of line: a call of its own for each run, so that the matcher, which
+// inlines everything else, stays small.
 template <class Text>
-void skip_ascii_run(Text &text, const sought_byte &sought)
+[[gnu::noinline]] void skip_ascii_run(Text &text, const sought_byte &sought)
 {
     const uint8_t *p = text.pos;
     const bool end_known = text.limit != KY_NO_LIMIT;
@@ -323,8 +325,10 @@ bool skip_to(Text &text, const skip_target &target)
     }
 }
 
+// Flattened: the reader's next() and the fold lookups, called for every
+// codepoint, are inlined into the loop whatever the compiler's size limits.
 template <class TextDecoding, class PatternDecoding>
-int like(const uint8_t *text, const uint8_t *text_limit, const uint8_t *pattern, uint32_t escape,
+[[gnu::flatten]] int like(const uint8_t *text, const uint8_t *text_limit, const uint8_t *pattern, uint32_t escape,
          TextDecoding text_decoding,
          PatternDecoding pattern_decoding)
 {
