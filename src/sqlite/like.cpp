@@ -1,4 +1,7 @@
 // The "like" function: the host's LIKE semantics over case-folded texts.
+// Values are read as the SQL layer reads them: up to their byte length,
+// each maximal ill-formed subpart as one U+FFFD, which is never '%', '_'
+// or the escape; a 0 ends the text or the pattern, as in the host's LIKE.
 //
 // The text is read through full case folding; the pattern is read as
 // written, so that '%', '_' and the escape codepoint are recognised before
@@ -210,13 +213,22 @@ size_t passable_bytes(const uint8_t *p, const spread_sought<Block> &s)
     return k >= 2 && leads3 >> (k - 2) * step & 1 ? k - 2 : k;
 }
 
+// No fold above the Basic Multilingual Plane holds ASCII, so the skip
+// below passes over four-byte sequences whole.
+static_assert([] {
+    for (uint8_t b : ky::supplementary_fold_table::pool)
+        if (b != 0 && b < 0x80)
+            return false;
+    return true;
+}());
+
 // Passes over one codepoint that cannot bring first into the folded text,
 // without the reader; false, leaving p, where it might: an ASCII byte whose
 // fold is first (unless second, when not 0, shows that the pattern's next
 // folded codepoint cannot follow), a sequence whose codepoint's fold holds
-// ASCII, the terminator, and a sequence that holds a zero byte, which the
-// reader handles.
-inline bool pass_codepoint(const uint8_t *&p, uint8_t first, uint8_t second)
+// ASCII, and a 0 (the terminator at the limit, or one before it), which the
+// reader handles. p lies below the limit or at the terminator there.
+inline bool pass_codepoint(const uint8_t *&p, const uint8_t *limit, uint8_t first, uint8_t second)
 {
     uint8_t b = *p;
     if (b < 0x80) {
@@ -230,18 +242,11 @@ inline bool pass_codepoint(const uint8_t *&p, uint8_t first, uint8_t second)
         p++;
         return true;
     }
-    // The codepoint that the decoder makes of the sequence, ill-formed or
-    // not: the length from the lead byte, the low bits of the rest.
-    size_t n = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    uint32_t c = n == 2 ? b & 0x1Fu : n == 3 ? b & 0x0Fu : b & 0x07u;
-    for (size_t k = 1; k < n; k++) {
-        if (p[k] == 0)
-            return false;
-        c = c << 6 | (p[k] & 0x3Fu);
-    }
-    if (c <= 0xFFFF && (fold_holds_ascii_bits[c / 64] >> (c % 64) & 1))
+    // As the reader reads it: a maximal ill-formed subpart is U+FFFD.
+    const ky::sequence s = ky::utf8_sequence_at(p, size_t(limit - p));
+    if (s.cp <= 0xFFFF && (fold_holds_ascii_bits[s.cp / 64] >> (s.cp % 64) & 1))
         return false;
-    p += n;
+    p += s.length;
     return true;
 }
 
@@ -260,8 +265,10 @@ const uint8_t *pass_blocks(const uint8_t *p, const uint8_t *limit, const sought_
     return p;
 }
 
+// Out of line: a call of its own for each run, so that the matcher, which
+// inlines everything else, stays small.
 template <class Text>
-void skip_ascii_run(Text &text, const sought_byte &sought)
+[[gnu::noinline]] void skip_ascii_run(Text &text, const sought_byte &sought)
 {
     const uint8_t *p = text.pos;
     const bool end_known = text.limit != KY_NO_LIMIT;
@@ -273,7 +280,7 @@ void skip_ascii_run(Text &text, const sought_byte &sought)
                 if (size_t(text.limit - p) < widest_block::size)
                     p = pass_blocks<word_block>(p, text.limit, sought);
         }
-    while (pass_codepoint(p, sought.first, sought.second));
+    while (pass_codepoint(p, text.limit, sought.first, sought.second));
     text.pending = nullptr;
     text.pos = p;
 }
@@ -304,7 +311,7 @@ bool skip_to(Text &text, const skip_target &target)
     for (;;) {
         // The byte skip stops wherever it cannot tell; the reader takes
         // that codepoint, and the skip goes on after it.
-        if constexpr (std::is_same_v<Text, ky::fold_reader<terminated_decoding<utf8>>>)
+        if constexpr (std::is_same_v<Text, ky::fold_reader<utf8::decoding>>)
             if (target.first < 0x80 && !text.pends())
                 skip_ascii_run(text, target.bytes);
         const auto here = text.save();
@@ -318,8 +325,10 @@ bool skip_to(Text &text, const skip_target &target)
     }
 }
 
+// Flattened: the reader's next() and the fold lookups, called for every
+// codepoint, are inlined into the loop whatever the compiler's size limits.
 template <class TextDecoding, class PatternDecoding>
-int like(const uint8_t *text, const uint8_t *text_limit, const uint8_t *pattern, uint32_t escape,
+[[gnu::flatten]] int like(const uint8_t *text, const uint8_t *text_limit, const uint8_t *pattern, uint32_t escape,
          TextDecoding text_decoding,
          PatternDecoding pattern_decoding)
 {
@@ -382,42 +391,78 @@ int like(const uint8_t *text, const uint8_t *text_limit, const uint8_t *pattern,
     }
 }
 
-// like(pattern, text [, escape]). Non-text or NULL arguments and an escape
-// that is not exactly one codepoint give 0; only a pattern longer than the
-// connection's LIKE pattern length limit raises an error, as the host's own
-// LIKE does, so that one query cannot tie a connection up.
+// Whether the host's own LIKE, as it was built, gives 0 whenever a blob is
+// on either side (SQLITE_LIKE_DOESNT_MATCH_BLOBS); asked only when a blob
+// comes, so that other calls pay nothing for it.
+inline bool blobs_never_match()
+{
+    const sqlite3_api_routines *api = host_routines();
+    return api->compileoption_used != nullptr && api->compileoption_used("LIKE_DOESNT_MATCH_BLOBS") != 0;
+}
+
+enum class escape_read { one, null, not_one, no_memory };
+
+// The escape of like(P, X, E): E as text must be exactly one character
+// before its end or its first 0, as the host's LIKE requires.
+template <class Enc>
+escape_read read_escape(sqlite3_value *v, uint32_t &escape)
+{
+    const uint8_t *z = Enc::text(v);
+    if (z == nullptr)
+        return sqlite3_value_type(v) == SQLITE_NULL ? escape_read::null : escape_read::no_memory;
+    const value_decoding<Enc> decode{z + Enc::bytes(v)};
+    uint32_t after = 0;
+    decode(decode(z, nullptr, &escape), nullptr, &after);
+    return escape != 0 && after == 0 ? escape_read::one : escape_read::not_one;
+}
+
+// like(P, X [, E]), the host's LIKE in everything but case, and checked in
+// the host's order: a blob on either side gives 0 when the host's build
+// says so; a pattern longer than the connection's LIKE pattern length
+// limit (counted in UTF-8, as the host counts it) is an error, so that one
+// query cannot tie a connection up; an escape that is not one character is
+// an error; a NULL gives NULL. Numbers and blobs are matched as the text
+// the host makes of them, both sides up to their first 0. At most the
+// text's length times the pattern's length steps.
 template <class Enc>
 void handler(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    if (argc < 2 || sqlite3_value_type(argv[0]) != SQLITE_TEXT || sqlite3_value_type(argv[1]) != SQLITE_TEXT) {
+    if ((sqlite3_value_type(argv[0]) == SQLITE_BLOB || sqlite3_value_type(argv[1]) == SQLITE_BLOB) &&
+        blobs_never_match()) {
         sqlite3_result_int(ctx, 0);
         return;
     }
     const uint8_t *pattern = Enc::text(argv[0]);
-    int pattern_bytes = Enc::bytes(argv[0]);
-    if (pattern_bytes > sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
+    const size_t pattern_bytes = pattern != nullptr ? size_t(Enc::bytes(argv[0])) : 0;
+    const auto limit = uint64_t(sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1));
+    // In UTF-8 the pattern takes at most half as many bytes again as in UTF-16.
+    if (pattern_bytes * uint64_t(3) / 2 > limit && Enc::host_utf8_bytes(pattern, pattern_bytes) > limit) {
         sqlite3_result_error(ctx, "LIKE or GLOB pattern too complex", -1);
         return;
     }
-    const uint8_t *text = Enc::text(argv[1]);
     uint32_t escape = 0;
-    if (argc >= 3) {
-        const uint8_t *e = sqlite3_value_type(argv[2]) == SQLITE_TEXT ? Enc::text(argv[2]) : nullptr;
-        if (e == nullptr || ky_strlen(e, Enc::read) != 1) {
-            sqlite3_result_int(ctx, 0);
-            return;
+    if (argc == 3) {
+        switch (read_escape<Enc>(argv[2], escape)) {
+        case escape_read::one: break;
+        case escape_read::null: return;
+        case escape_read::not_one: sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1); return;
+        case escape_read::no_memory: sqlite3_result_error_nomem(ctx); return;
         }
-        Enc::read(e, &escape);
     }
+    const uint8_t *text = Enc::text(argv[1]);
     if (pattern == nullptr || text == nullptr) {
-        sqlite3_result_int(ctx, 0);
+        // Only a NULL has no text; anything else lacks it for want of memory.
+        if ((pattern == nullptr && sqlite3_value_type(argv[0]) != SQLITE_NULL) ||
+            (text == nullptr && sqlite3_value_type(argv[1]) != SQLITE_NULL))
+            sqlite3_result_error_nomem(ctx);
         return;
     }
-    terminated_decoding<Enc> decoding;
     // The text ends at its terminator, which lies at its length: reading up
-    // to that limit is reading up to the 0, and tells the skip the end.
+    // to that limit is reading up to the terminator, and tells the skip the
+    // end. The pattern is read up to its end in the same way.
     const uint8_t *text_limit = text + Enc::bytes(argv[1]);
-    sqlite3_result_int(ctx, like(text, text_limit, pattern, escape, decoding, decoding));
+    sqlite3_result_int(ctx, like(text, text_limit, pattern, escape, typename Enc::decoding{},
+                                 value_decoding<Enc>{pattern + pattern_bytes}));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// kytext_tablegen: writes the five compiled-in tables of kytext from the
-// Unicode character database.
+// kytext_tablegen: writes the five compiled-in tables of kytext, and the
+// small supplementary case table, from the Unicode character database.
 //
 //   kytext_tablegen [--data DIR] [--out DIR] [--digests FILE]
 //
@@ -67,10 +67,17 @@ int main(int argc, char **argv)
            cases.lower), t0);
 
     t0 = std::chrono::steady_clock::now();
-    std::string folding_version;
-    string_mapping fold = read_case_folding(data, unicode_version, folding_version);
+    case_folding folding = read_case_folding(data, unicode_version);
     report("fold table", write_string_table(out, {"fold_table.cpp", "ky_fold_table",
-           "Full case folding (status C and F) of the Basic Multilingual Plane.", {folding_version}}, fold), t0);
+           "Full case folding (status C and F) of the Basic Multilingual Plane.", {folding.version_line}},
+           folding.fold), t0);
+
+    t0 = std::chrono::steady_clock::now();
+    report("supplementary", write_supplementary_tables(out, {"supplementary_case_table.hpp", "",
+           "Upper case, lower case and case folding above the Basic Multilingual Plane, keys ascending.",
+           {cases.special_casing_version, ud.version_line, folding.version_line}},
+           {{"upper", &cases.supplementary_upper}, {"lower", &cases.supplementary_lower},
+            {"fold", &folding.supplementary_fold}}), t0);
 
     t0 = std::chrono::steady_clock::now();
     report("unaccent table", write_string_table(out, {"unaccent_table.cpp", "ky_unaccent_table",
