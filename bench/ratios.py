@@ -12,7 +12,8 @@ for path in sys.argv[1:]:
             name = b.get("run_name", b["name"])
             if b.get("aggregate_name", "median") != "median" or b.get("run_type") == "complexity":
                 continue
-            times[name] = b["real_time"]
+            # A benchmark that sets its own repetitions carries them in its name.
+            times[name.replace("/repeats:1", "")] = b["real_time"]
 
 # (what, kytext, peer, kind, goal): "at_most" bounds kytext time / peer time,
 # "at_least" bounds peer time / kytext time (how many times faster).
@@ -32,6 +33,13 @@ GOALS = [
     ("LIKE '%ab%' vs ICU stand-in", "Sql_LikeAb_Kytext", "Sql_LikeAb_Icu", "at_least", 3.0),
     ("LIKE '%ан%' throughput vs built-in", "Sql_LikeCyrillic_Kytext", "Sql_LikeCyrillic_Builtin", "at_least", 0.9),
     ("LIKE '%ан%' vs ICU stand-in", "Sql_LikeCyrillic_Kytext", "Sql_LikeCyrillic_Icu", "at_least", 3.0),
+    ("LIKE absent literal throughput vs built-in (lines)", "Sql_LikeAbsent_Kytext", "Sql_LikeAbsent_Builtin", "at_least", 1.0),
+    ("LIKE '%ab%' throughput vs built-in (words)", "Sql_LikeAbWords_Kytext", "Sql_LikeAbWords_Builtin", "at_least", 1.0),
+    ("LIKE '%ан%' throughput vs built-in (words)", "Sql_LikeCyrillicWords_Kytext", "Sql_LikeCyrillicWords_Builtin", "at_least", 1.0),
+    ("LIKE absent literal throughput vs built-in (words)", "Sql_LikeAbsentWords_Kytext", "Sql_LikeAbsentWords_Builtin", "at_least", 1.0),
+    ("LIKE long literal, 400,000 codepoints, vs built-in", "Worst_LongLiteral_Kytext/400000", "Worst_LongLiteral_Builtin/400000", "at_least", 1.0),
+    ("LIKE many '%', 400,000 codepoints, vs built-in", "Worst_ManyPercents_Kytext/400000", "Worst_ManyPercents_Builtin/400000", "info", 0),
+    ("LIKE many '_', 400,000 codepoints, vs built-in", "Worst_ManyUnderscores_Kytext/400000", "Worst_ManyUnderscores_Builtin/400000", "info", 0),
     ("sort by ky_strcoll vs memcmp sort", "Sort_KyStrcoll", "Sort_Memcmp", "at_most", 2.0),
     ("sort by ky_strcasecoll vs memcmp sort", "Sort_KyStrcasecoll", "Sort_Memcmp", "at_most", 2.5),
     ("(peer) sort by ICU root collator vs memcmp sort", "Sort_IcuCollator", "Sort_Memcmp", "info", 0),
@@ -70,3 +78,11 @@ for family in ("Scale_Upper", "Scale_LikeManyPercents", "Scale_StrcasestrAdversa
     if len(runs) >= 2:
         steps = " ".join(f"{b[1] / a[1]:.1f}" for a, b in zip(runs, runs[1:]))
         print(f"\n{family}: time ratio per 4x length: {steps}")
+
+# The worst cases of LIKE: each step doubles the text; linear work doubles
+# the time.
+for family in ("Worst_LongLiteral_Kytext", "Worst_ManyPercents_Kytext", "Worst_ManyUnderscores_Kytext"):
+    runs = sorted((int(n.split("/")[1]), v) for n, v in times.items() if n.startswith(family + "/"))
+    if len(runs) >= 2:
+        steps = " ".join(f"{b[1] / a[1]:.1f}" for a, b in zip(runs, runs[1:]))
+        print(f"\n{family}: time ratio per 2x length: {steps}")
