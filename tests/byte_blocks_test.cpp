@@ -4,11 +4,11 @@
 
 #include <random>
 
-#include "sqlite/byte_blocks.hpp"
+#include "like/byte_blocks.hpp"
 
 namespace {
 
-using namespace ky::sqlite;
+using namespace ky::like;
 
 // The mask of a block with bit i * step set for each byte i that pred holds.
 template <class Block, class Pred>

@@ -80,8 +80,13 @@ TEST_F(SqliteMemory, FailedAllocationsNeverCrashOrLeak)
     std::string text;
     for (int i = 0; i < 3000; i++)
         text += "Stra\u00DFe ";  // more than 4094 codepoints once mapped
+    // A pattern whose compiled form takes a block of its own.
+    std::string long_like = "SELECT ?1 LIKE '%";
+    for (int i = 0; i < 500; i++)
+        long_like += "s_";
+    long_like += "%'";
     for (const char *sql : {"SELECT upper(?1)", "SELECT lower(?1)", "SELECT unaccent(?1)",
-                            "SELECT ?1 LIKE '%STRASSE%'", "SELECT ?1 < 'x' COLLATE VE1200_NOCASE"}) {
+                            "SELECT ?1 LIKE '%STRASSE%'", "SELECT ?1 < 'x' COLLATE VE1200_NOCASE", long_like.c_str()}) {
         int failures_seen = 0;
         for (long n = 1;; n++) {
             kytest::database db;
@@ -104,6 +109,9 @@ TEST_F(SqliteMemory, FailedAllocationsNeverCrashOrLeak)
         }
         if (std::string(sql).find("upper") != std::string::npos) {
             EXPECT_GE(failures_seen, 1) << "the result is allocated";
+        }
+        if (sql == long_like) {
+            EXPECT_GE(failures_seen, 1) << "the compiled pattern is allocated";
         }
     }
     EXPECT_EQ(heap.outstanding, 0) << "every block is released once the connections close";
@@ -194,7 +202,8 @@ TEST_F(SqliteMemory, LikeOnArbitraryBytesAgreesWithThePlainMatcher)
         const char *pattern = patterns[n % std::size(patterns)];
         auto got = db.text("SELECT CAST(?2 AS TEXT) LIKE ?1", {pattern, text});
         int expected = ky_sqlite3_like(reinterpret_cast<const uint8_t *>(text.c_str()),
-                                       reinterpret_cast<const uint8_t *>(pattern), 0, ky_utf8_read, ky_utf8_read);
+                                       reinterpret_cast<const uint8_t *>(pattern), 0, ky_utf8_read, ky_utf8_read,
+                                       std::malloc, std::free);
         ASSERT_EQ(got, std::to_string(expected)) << "case " << n;
     }
 }

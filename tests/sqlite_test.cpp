@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 
 // The routine table's layout only: with SQLITE_CORE the extension header
@@ -173,7 +174,7 @@ TEST(Sqlite, LikeMatchesReferenceMatcher)
         int expected = kytest::reference_like(pattern, text, escape);
         for (const auto &codec : kytest::codecs) {
             kytest::heap_text p(kytest::encode_z(pattern, codec.write)), t(kytest::encode_z(text, codec.write));
-            ASSERT_EQ(ky_sqlite3_like(t.data(), p.data(), uint32_t(escape), codec.read, codec.read), expected)
+            ASSERT_EQ(ky_sqlite3_like(t.data(), p.data(), uint32_t(escape), codec.read, codec.read, std::malloc, std::free), expected)
                 << "case " << n << " " << codec.name;
         }
         // The SQL function has fast paths of its own for UTF-8.
@@ -182,6 +183,38 @@ TEST(Sqlite, LikeMatchesReferenceMatcher)
         auto got = escape ? db.text("SELECT ?2 LIKE ?1 ESCAPE ?3", {ps, ts, std::string(1, char(escape))})
                           : db.text("SELECT ?2 LIKE ?1", {ps, ts});
         ASSERT_EQ(got, std::to_string(expected)) << "case " << n << " through SQL";
+    }
+}
+
+// Patterns whose compiled form takes more than the stack's room (hundreds
+// of segments, or long ones with '_'), up to the host's length limit, in
+// every encoding: the heap's room serves as the stack's does.
+TEST(Sqlite, LikeLongPatternsMatchReferenceMatcher)
+{
+    std::mt19937 rng(50000);
+    const std::u32string_view alphabet = U"aab\u00DF\u212A";
+    auto utf8_of = [](const std::u32string &cps) {
+        kytest::bytes b = kytest::encode(cps, ky_utf8_write);
+        return std::string(b.begin(), b.end());
+    };
+    for (const char *enc : kytest::encodings) {
+        database db(enc);
+        for (int n = 0; n < 40; n++) {
+            std::u32string text = kytest::random_text(rng, alphabet, 600), pattern;
+            // Every other codepoint of the text, '%' or '_' between them.
+            for (size_t i = 0; i + 1 < text.size(); i += 2)
+                pattern += std::u32string(1, text[i]) + (n % 2 ? U'%' : U'_');
+            if (n % 4 == 3 && !pattern.empty())
+                pattern.back() = U'b';
+            int expected = kytest::reference_like(pattern, text, 0);
+            EXPECT_EQ(db.text("SELECT ?2 LIKE ?1", {utf8_of(pattern), utf8_of(text)}), std::to_string(expected))
+                << enc << " case " << n;
+        }
+        // A long literal after '%', as long as the limit allows in UTF-16.
+        std::string text(60000, 'a'), pattern = "%" + std::string(24998, 'a') + "b";
+        EXPECT_EQ(db.text("SELECT ?2 LIKE ?1", {pattern, text}), "0") << enc;
+        pattern.back() = 'a';
+        EXPECT_EQ(db.text("SELECT ?2 LIKE ?1", {pattern, text}), "1") << enc;
     }
 }
 

@@ -98,6 +98,9 @@ struct utf16he : utf16_base<ky::host_big_endian> {
 // which never reads past the terminator.
 template <class Enc>
 struct terminated_decoding {
+    // UTF-8 read by the library's own decoder up to its 0, which LIKE's
+    // skip may read byte by byte.
+    static constexpr bool terminated_utf8 = Enc::unit_bytes == 1;
     const uint8_t *operator()(const uint8_t *p, const uint8_t *, uint32_t *cp) const { return Enc::read(p, cp); }
 };
 

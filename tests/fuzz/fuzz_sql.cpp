@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // same bytes as the host hands them over.
         const kytest::codec &c = kytest::codecs[e];
         kytest::heap_text ta(fuzz::terminated(a, c)), tp(fuzz::terminated(pattern, c));
-        fuzz::check(sqlite3_column_int(stmt, 3) == ky_sqlite3_like(ta.data(), tp.data(), 0, c.read, c.read),
+        fuzz::check(sqlite3_column_int(stmt, 3) == ky_sqlite3_like(ta.data(), tp.data(), 0, c.read, c.read, std::malloc, std::free),
                     "LIKE through SQL agrees with the plain matcher");
     }
     sqlite3_finalize(stmt);

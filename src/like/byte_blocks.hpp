@@ -14,7 +14,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace ky::sqlite {
+namespace ky::like {
 
 // Eight bytes in a 64-bit word: portable.
 struct word_block {
@@ -74,4 +74,4 @@ using widest_block = vector_block;
 using widest_block = word_block;
 #endif
 
-}  // namespace ky::sqlite
+}  // namespace ky::like
