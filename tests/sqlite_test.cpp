@@ -186,6 +186,38 @@ TEST(Sqlite, LikeMatchesReferenceMatcher)
     }
 }
 
+// The compiled pattern that a statement keeps serves only while the
+// pattern and escape it was made for hold: a constant pattern with an
+// escape that changes from row to row, and a statement run again with
+// other parameters.
+TEST(Sqlite, LikeKeepsItsPatternOnlyWhileItHolds)
+{
+    for (const char *enc : kytest::encodings) {
+        database db(enc);
+        db.exec("CREATE TABLE e(esc TEXT, text TEXT)");
+        db.exec("INSERT INTO e VALUES ('!', 'a%'), ('a', '%'), ('!', 'ab'), ('%', 'a'), ('!', 'a%')");
+        EXPECT_EQ(db.column("SELECT text LIKE 'a!%' ESCAPE esc FROM e"),
+                  (std::vector<std::string>{"1", "0", "0", "0", "1"}))
+            << enc;
+        EXPECT_EQ(db.column("SELECT text LIKE 'a%' ESCAPE esc FROM e"),
+                  (std::vector<std::string>{"1", "1", "1", "0", "1"}))
+            << enc;
+        sqlite3_stmt *stmt = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db.handle(), "SELECT ?2 LIKE ?1", -1, &stmt, nullptr), SQLITE_OK);
+        for (const auto &c : like_cases) {
+            if (c.escape)
+                continue;
+            sqlite3_bind_text(stmt, 1, c.pattern, -1, SQLITE_STATIC);
+            sqlite3_bind_text(stmt, 2, c.text, -1, SQLITE_STATIC);
+            ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+            EXPECT_EQ(sqlite3_column_int(stmt, 0), c.expected)
+                << enc << ": '" << c.text << "' LIKE '" << c.pattern << "' in a statement run again";
+            sqlite3_reset(stmt);
+        }
+        sqlite3_finalize(stmt);
+    }
+}
+
 // Patterns whose compiled form takes more than the stack's room (hundreds
 // of segments, or long ones with '_'), up to the host's length limit, in
 // every encoding: the heap's room serves as the stack's does.
