@@ -194,7 +194,8 @@ TEST_F(SqliteMemory, LikeOnArbitraryBytesAgreesWithThePlainMatcher)
                             "\xE2\x84\xAA", "\xED\xA0\x80", "\xE0\x81\x81", "\xC0\x80"};
     std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1), len(0, 24);
     const char *patterns[] = {"%a%", "%ab%", "%n%", "%ss%", "a%", "%\u00DF%", "%k_%", "%\u0430%",
-                              "%j%", "%i_%", "%s%", "%f%", "%k%"};
+                              "%j%", "%i_%", "%s%", "%f%", "%k%", "%\u03B1%", "%\u0307%", "%\u02BCn%",
+                              "%\u044F_%", "%\uAC00%"};
     for (int n = 0; n < 20000; n++) {
         std::string text;
         for (size_t k = len(rng); k > 0; k--)

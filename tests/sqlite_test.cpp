@@ -144,6 +144,10 @@ TEST(Sqlite, LikeFindsWhatItSeeksAtEveryOffset)
     } cases[] = {
         {"%ab%", "aB", "a\u00E9b"}, {"%b%", "B", "c"}, {"%ss%", "\u00DF", "s\u00E9s"},
         {"%st%", "\uFB06", "s\u00E9t"}, {"%k%", "\u212A", "\u0138"}, {"%a%", "\u1E9A", "\u1EA1"},
+        // Sought codepoints beyond ASCII, and what folds to them.
+        {"%\u0430\u043D%", "\u0410\u041D", "\u0430\u043C"}, {"%\u03C3%", "\u03C2", "\u03C4"},
+        {"%\u0307%", "\u0130", "i"}, {"%\u03C9%", "\u2126", "\u03C8"}, {"%\u02BC%", "\u0149", "n"},
+        {"%\uAC00%", "\uAC00", "\uAC01"}, {"%\u03B9%", "\u1FB3", "\u1FB1"},
     };
     for (const char *fill : {"x", "\u00E9", "\uD55C"})
         for (const auto &c : cases)

@@ -8,10 +8,12 @@
 // and leaves everything it cannot tell to the reader.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "like/byte_blocks.hpp"
 #include "mappings/lookup.hpp"
@@ -51,27 +53,102 @@ inline constexpr std::array<uint64_t, 0x10000 / 64> fold_holds_ascii_bits = [] {
     return bits;
 }();
 
-// For each ASCII codepoint, the lead bytes (0xC0 + bit) of the two- and
-// three-byte sequences whose codepoint has a fold that holds it; made from
-// the fold table's keys.
-inline constexpr std::array<uint64_t, 0x80> leads_folding_to = [] {
-    std::array<uint64_t, 0x80> leads{};
-    for (uint32_t i = 0; i < fold_table::size; i++) {
-        uint32_t key = fold_table::keys[i];
-        if (key < 0x80 || key > 0xFFFF)
-            continue;
-        uint32_t lead = key < 0x800 ? 0xC0 | key >> 6 : 0xE0 | key >> 12;
-        for (uint16_t v = find_value<fold_table>(key); v != 0 && fold_table::pool[v] != 0; v++)
-            if (fold_table::pool[v] < 0x80)
-                leads[fold_table::pool[v]] |= uint64_t(1) << (lead - 0xC0);
+// The codepoints of a key's fold, decoded from the pool at compile time.
+template <class F>
+constexpr void for_each_in_fold(uint32_t key, F f)
+{
+    const uint8_t *pool = fold_table::pool;
+    for (uint16_t v = find_value<fold_table>(key); v != 0 && pool[v] != 0;) {
+        uint8_t b = pool[v];
+        size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : 3;
+        uint32_t c = n == 1 ? b : n == 2 ? b & 0x1Fu : b & 0x0Fu;
+        for (size_t k = 1; k < n; k++)
+            c = c << 6 | (pool[v + k] & 0x3Fu);
+        f(c);
+        v = uint16_t(v + n);
     }
-    return leads;
+}
+
+// Where a folded codepoint comes from: each key of the fold table whose
+// fold holds it, sorted by the folded codepoint.
+struct fold_source {
+    uint16_t folded, key;
+};
+
+inline constexpr size_t fold_source_count = [] {
+    size_t n = 0;
+    for (uint32_t i = 0; i < fold_table::size; i++)
+        for_each_in_fold(fold_table::keys[i], [&](uint32_t) { n++; });
+    return n;
 }();
 
-// The block test below looks for at most two such leads of each length.
+inline constexpr std::array<fold_source, fold_source_count> fold_sources = [] {
+    std::array<fold_source, fold_source_count> sources{};
+    size_t n = 0;
+    for (uint32_t i = 0; i < fold_table::size; i++) {
+        uint32_t key = fold_table::keys[i];
+        for_each_in_fold(key, [&](uint32_t c) { sources[n++] = {uint16_t(c), uint16_t(key)}; });
+    }
+    std::sort(sources.begin(), sources.end(),
+              [](fold_source a, fold_source b) { return a.folded != b.folded ? a.folded < b.folded : a.key < b.key; });
+    return sources;
+}();
+
+// The reader folds a codepoint of the text once: whatever a fold holds
+// folds to itself. So a folded codepoint comes out of the text only from
+// itself and from its sources.
+// (And each lies in the Basic Multilingual Plane, as fold_source holds it.)
 static_assert([] {
-    for (uint64_t leads : leads_folding_to)
-        if (std::popcount(leads & 0xFFFFFFFF) > 2 || std::popcount(leads >> 32) > 2)
+    bool stable = true;
+    for (uint32_t i = 0; i < fold_table::size; i++)
+        for_each_in_fold(fold_table::keys[i], [&](uint32_t c) {
+            uint32_t only = c, count = find_value<fold_table>(c) == 0 ? 1 : 0;
+            if (count == 0)
+                for_each_in_fold(c, [&](uint32_t f) { only = f, count++; });
+            stable = stable && c <= 0xFFFF && count == 1 && only == c;
+        });
+    return stable;
+}());
+
+// The two- and three-byte sequences that may bring a folded codepoint into
+// the folded text, told apart by their first two bytes: its own and its
+// sources'.
+inline constexpr size_t max_pairs = 6;
+struct byte_pairs {
+    uint8_t count = 0;
+    std::array<uint8_t, max_pairs> leads{}, seconds{};
+
+    constexpr void add(uint32_t c)
+    {
+        if (c < 0x80 || c > 0xFFFF)
+            return;  // ASCII is sought byte by byte; four bytes always stop the skip
+        uint8_t lead = uint8_t(c < 0x800 ? 0xC0 | c >> 6 : 0xE0 | c >> 12);
+        uint8_t second = uint8_t(0x80 | (c < 0x800 ? c & 0x3F : c >> 6 & 0x3F));
+        for (size_t k = 0; k < count; k++)
+            if (leads[k] == lead && seconds[k] == second)
+                return;
+        if (count < max_pairs) {
+            leads[count] = lead;
+            seconds[count] = second;
+        }
+        count++;  // past max_pairs: the assertion below fails
+    }
+};
+
+constexpr byte_pairs pairs_bringing(uint32_t folded)
+{
+    byte_pairs pairs;
+    pairs.add(folded);
+    const fold_source *s = std::lower_bound(fold_sources.begin(), fold_sources.end(), folded,
+                                            [](fold_source a, uint32_t f) { return a.folded < f; });
+    for (; s != fold_sources.end() && s->folded == folded; s++)
+        pairs.add(s->key);
+    return pairs;
+}
+
+static_assert([] {
+    for (fold_source s : fold_sources)
+        if (pairs_bringing(s.folded).count > max_pairs)
             return false;
     return true;
 }());
@@ -80,51 +157,58 @@ static_assert([] {
 // or 0 where f is the fold of itself alone.
 constexpr uint8_t case_bit(uint8_t f) { return f >= 'a' && f <= 'z' ? 0x20 : 0; }
 
-// What the block test needs to know of the codepoint sought.
-struct sought_byte {
-    uint8_t first, first_case;    // the bytes whose fold is first: first with case bit set or not
-    uint8_t second, second_case;  // the same for second, or 0
-    // The two- and three-byte leads that may fold to first; 0 for none.
-    std::array<uint8_t, 2> leads2, leads3;
+// What the block test needs to know of the folded codepoint sought.
+struct sought_bytes {
+    uint32_t folded;
+    uint8_t first, first_case;    // for an ASCII one: the bytes whose fold it is, with case bit set or not; else 0
+    uint8_t second, second_case;  // the same for the ASCII codepoint that must follow it, or 0
+    byte_pairs pairs;
 };
 
-inline sought_byte sought_byte_of(uint8_t first, uint8_t second)
+// second is the folded codepoint that must follow, or 0.
+inline sought_bytes sought_bytes_of(uint32_t folded, uint32_t second)
 {
-    sought_byte s{first, case_bit(first), second, case_bit(second), {}, {}};
-    int twos = 0, threes = 0;
-    for (uint64_t leads = leads_folding_to[first]; leads != 0; leads &= leads - 1) {
-        uint8_t lead = uint8_t(0xC0 + std::countr_zero(leads));
-        (lead < 0xE0 ? s.leads2[twos++] : s.leads3[threes++]) = lead;
+    sought_bytes s{folded, 0, 0, 0, 0, pairs_bringing(folded)};
+    if (folded < 0x80) {
+        s.first = uint8_t(folded);
+        s.first_case = case_bit(s.first);
+        if (second < 0x80) {
+            s.second = uint8_t(second);
+            s.second_case = case_bit(s.second);
+        }
     }
     return s;
 }
 
-// A sought_byte's bytes spread for one kind of block.
+// A sought_bytes' bytes spread for one kind of block.
 template <class Block>
 struct spread_sought {
     using spread_byte = typename Block::spread_byte;
     spread_byte first, first_case, second, second_case;
-    spread_byte leads2[2], leads3[2];
-    bool with_second, with_leads2, with_leads3;
+    spread_byte leads[max_pairs], seconds[max_pairs];
+    uint8_t pairs;
+    bool with_first, with_second;
 
     spread_sought() = default;
-    explicit spread_sought(const sought_byte &s)
+    explicit spread_sought(const sought_bytes &s)
         : first(Block::spread(s.first | s.first_case)), first_case(Block::spread(s.first_case)),
-          second(Block::spread(s.second | s.second_case)), second_case(Block::spread(s.second_case)),
-          leads2{Block::spread(s.leads2[0]), Block::spread(s.leads2[1])},
-          leads3{Block::spread(s.leads3[0]), Block::spread(s.leads3[1])}, with_second(s.second != 0),
-          with_leads2(s.leads2[0] != 0), with_leads3(s.leads3[0] != 0)
+          second(Block::spread(s.second | s.second_case)), second_case(Block::spread(s.second_case)), leads{},
+          seconds{}, pairs(s.pairs.count), with_first(s.first != 0), with_second(s.second != 0)
     {
+        for (size_t k = 0; k < pairs; k++) {
+            leads[k] = Block::spread(s.pairs.leads[k]);
+            seconds[k] = Block::spread(s.pairs.seconds[k]);
+        }
     }
 };
 
 // How many of the block's bytes at p (a sequence boundary) can be passed
 // over at once, up to the first that needs a closer look: a 0, ASCII of
 // the sought fold, a lead of four bytes or more, an overlong lead (C0, C1,
-// E0), a lead that may fold to the sought codepoint, or a place where the
-// bytes are not well-formed two- and three-byte sequences. A sequence that
-// the block cuts is left for the next one, so that the pass ends on a
-// boundary.
+// E0), a sequence whose first two bytes are those of one that may fold to
+// the sought codepoint, or a place where the bytes are not well-formed
+// two- and three-byte sequences. A sequence that the block cuts is left
+// for the next one, so that the pass ends on a boundary.
 template <class Block>
 size_t passable_bytes(const uint8_t *p, const spread_sought<Block> &s)
 {
@@ -132,12 +216,15 @@ size_t passable_bytes(const uint8_t *p, const spread_sought<Block> &s)
     constexpr size_t step = Block::step, last = Block::size - 1;
     const Block x(p);
     const mask high = x.template bit<7>(), zeros = x.equal(Block::spread(0));
-    mask firsts = x.equal_with(s.first, s.first_case);
-    if (s.with_second) {
-        // Only where the next byte may begin second's fold (what lies past
-        // the block may).
-        mask may_follow = x.equal_with(s.second, s.second_case) | high | zeros;
-        firsts &= may_follow >> step | mask(1) << last * step;
+    mask firsts = 0;
+    if (s.with_first) {
+        firsts = x.equal_with(s.first, s.first_case);
+        if (s.with_second) {
+            // Only where the next byte may begin second's fold (what lies
+            // past the block may).
+            mask may_follow = x.equal_with(s.second, s.second_case) | high | zeros;
+            firsts &= may_follow >> step | mask(1) << last * step;
+        }
     }
     if (high == 0) {
         mask stops = zeros | firsts;
@@ -148,16 +235,14 @@ size_t passable_bytes(const uint8_t *p, const spread_sought<Block> &s)
     const mask leads = leads2 | leads3;
     mask stops = (high & bit6 & bit5 & bit4) | ((continuations ^ (leads << step | leads3 << 2 * step)) & Block::all) |
                  zeros | firsts;
-    if (leads2 != 0) {
+    if (leads2 != 0)
         stops |= leads2 & x.equal_with(Block::spread(0xC1), Block::spread(0x01));  // C0, C1
-        if (s.with_leads2)
-            stops |= x.equal(s.leads2[0]) | x.equal(s.leads2[1]);
-    }
-    if (leads3 != 0) {
+    if (leads3 != 0)
         stops |= x.equal(Block::spread(0xE0));
-        if (s.with_leads3)
-            stops |= x.equal(s.leads3[0]) | x.equal(s.leads3[1]);
-    }
+    // A lead in the block's last byte has its second past it: that sequence
+    // is cut, and left for the next block anyway.
+    for (size_t k = 0; k < s.pairs; k++)
+        stops |= x.equal(s.leads[k]) & x.equal(s.seconds[k]) >> step;
     if (stops == 0)
         return leads3 >> (last - 1) * step & 1 ? last - 1 : leads >> last * step & 1 ? last : last + 1;
     size_t k = size_t(std::countr_zero(stops)) / step;
@@ -167,21 +252,37 @@ size_t passable_bytes(const uint8_t *p, const spread_sought<Block> &s)
     return k >= 2 && leads3 >> (k - 2) * step & 1 ? k - 2 : k;
 }
 
-// Passes over one codepoint that cannot bring first into the folded text,
-// without the reader; false, leaving p, where it might: an ASCII byte whose
-// fold is first (unless second, when not 0, shows that the pattern's next
-// folded codepoint cannot follow), a sequence whose codepoint's fold holds
-// ASCII, the terminator, and a sequence that holds a zero byte, which the
-// reader handles.
-inline bool pass_codepoint(const uint8_t *&p, uint8_t first, uint8_t second)
+// Whether the reader's fold of c holds the folded codepoint sought.
+inline bool fold_holds(uint32_t c, const sought_bytes &s)
+{
+    if (s.first != 0)
+        return c <= 0xFFFF && (fold_holds_ascii_bits[c / 64] >> (c % 64) & 1);
+    if (c < 0x80)
+        return false;  // ASCII folds to ASCII
+    const uint8_t *fold = fold_of(c);
+    if (fold == nullptr)
+        return c == s.folded;
+    for (uint32_t f; (fold = ky_utf8_read(fold, &f)), f != 0;)
+        if (f == s.folded)
+            return true;
+    return false;
+}
+
+// Passes over one codepoint that cannot bring the sought codepoint into
+// the folded text, without the reader; false, leaving p, where it might:
+// an ASCII byte whose fold it is (unless second, when not 0, shows that
+// the pattern's next folded codepoint cannot follow), a sequence whose
+// codepoint's fold may hold it, the terminator and what reads as 0, and a
+// sequence that holds a zero byte, which the reader handles.
+inline bool pass_codepoint(const uint8_t *&p, const sought_bytes &s)
 {
     uint8_t b = *p;
     if (b < 0x80) {
         if (b == 0)
             return false;
-        if (ascii_fold[b] == first) {
+        if (s.first != 0 && ascii_fold[b] == s.first) {
             uint8_t after = p[1];
-            if (second == 0 || after == 0 || after >= 0x80 || ascii_fold[after] == second)
+            if (s.second == 0 || after == 0 || after >= 0x80 || ascii_fold[after] == s.second)
                 return false;
         }
         p++;
@@ -196,16 +297,15 @@ inline bool pass_codepoint(const uint8_t *&p, uint8_t first, uint8_t second)
             return false;
         c = c << 6 | (p[k] & 0x3Fu);
     }
-    if (c <= 0xFFFF && (fold_holds_ascii_bits[c / 64] >> (c % 64) & 1))
+    // An overlong form of 0 ends the text, as the terminator does.
+    if (c == 0 || fold_holds(c, s))
         return false;
     p += n;
     return true;
 }
 
-// In zero-terminated UTF-8, passes over the codepoints that cannot bring
-// first (ASCII) into the folded text: where the end is known (the
-// terminator lies at the limit), a block at a time up to what needs a
-// closer look, and then a codepoint at a time.
+// In zero-terminated UTF-8 whose end is known (the terminator lies at the
+// limit), passes over blocks up to what needs a closer look.
 template <class Block>
 const uint8_t *pass_blocks(const uint8_t *p, const uint8_t *limit, const spread_sought<Block> &spread)
 {
@@ -214,43 +314,51 @@ const uint8_t *pass_blocks(const uint8_t *p, const uint8_t *limit, const spread_
     return p;
 }
 
+// The end of the text, shorter than a block, as one block: a copy of it
+// with its terminator, and zeros after.
+template <class Block>
+const uint8_t *pass_tail(const uint8_t *p, const uint8_t *limit, const spread_sought<Block> &spread)
+{
+    size_t n = size_t(limit - p);
+    if (n >= Block::size)
+        return p;
+    uint8_t tail[Block::size] = {};
+    std::memcpy(tail, p, n);
+    return p + passable_bytes<Block>(tail, spread);
+}
+
 // What the skip seeks: a segment's first folded codepoint (0 for none: the
-// segment begins with '_'), and for an ASCII one what the byte skip looks
-// for, spread over each kind of block: worked out with the pattern, once
-// for every text.
+// segment begins with '_'), and what the byte skip looks for, spread over
+// a block: worked out with the pattern, once for every text.
 struct skip_target {
     uint32_t first = 0;
-    sought_byte bytes{};
-    spread_sought<widest_block> wide{};
-    spread_sought<word_block> narrow{};
+    sought_bytes bytes{};
+    spread_sought<widest_block> spread{};
 };
 
 // second is the folded codepoint that must follow first, or 0.
 inline skip_target skip_target_of(uint32_t first, uint32_t second)
 {
-    skip_target target{first, {}, {}, {}};
-    if (first != 0 && first < 0x80) {
-        target.bytes = sought_byte_of(uint8_t(first), uint8_t(second < 0x80 ? second : 0));
-        target.wide = spread_sought<widest_block>(target.bytes);
-        target.narrow = spread_sought<word_block>(target.bytes);
+    skip_target target{first, {}, {}};
+    if (first != 0) {
+        target.bytes = sought_bytes_of(first, second);
+        target.spread = spread_sought<widest_block>(target.bytes);
     }
     return target;
 }
 
+// In zero-terminated UTF-8, passes over the codepoints that cannot bring
+// the target's first into the folded text: where the end is known, a block
+// at a time up to what needs a closer look, and then a codepoint at a time.
 template <class Text>
-void skip_ascii_run(Text &text, const skip_target &target)
+void skip_bytes(Text &text, const skip_target &target)
 {
     const uint8_t *p = text.pos;
     const bool end_known = text.limit != KY_NO_LIMIT;
     do
-        if (end_known) {
-            p = pass_blocks(p, text.limit, target.wide);
-            // The end of the text, in smaller blocks.
-            if constexpr (widest_block::size > word_block::size)
-                if (size_t(text.limit - p) < widest_block::size)
-                    p = pass_blocks(p, text.limit, target.narrow);
-        }
-    while (pass_codepoint(p, target.bytes.first, target.bytes.second));
+        if (end_known)
+            p = pass_tail(pass_blocks(p, text.limit, target.spread), text.limit, target.spread);
+    while (pass_codepoint(p, target.bytes));
     text.pending = nullptr;
     text.pos = p;
 }
@@ -264,8 +372,8 @@ bool read_through_first(Text &text, const skip_target &target)
         // The byte skip stops wherever it cannot tell; the reader takes
         // that codepoint, and the skip goes on after it.
         if constexpr (reads_terminated_utf8<Text>)
-            if (target.first < 0x80 && !text.pends())
-                skip_ascii_run(text, target);
+            if (!text.pends())
+                skip_bytes(text, target);
         uint32_t c = text.next();
         if (c == target.first)
             return true;
