@@ -2,6 +2,7 @@
 // rich in the values the tests look for.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 
 #include "like/byte_blocks.hpp"
@@ -42,6 +43,33 @@ void check_block_kind()
                   model<Block>(bytes, [&](uint8_t v) { return (v | set) == (b | set); }));
     }
 }
+
+// A text's last n bytes and its terminator, as a block: its bytes, then
+// zeros, read from a heap block that ends at the terminator (so that the
+// address sanitizer sees a read past it).
+template <class Block>
+void check_block_endings()
+{
+    std::mt19937 rng(16);
+    std::uniform_int_distribution<int> any(1, 255);
+    for (size_t n = 0; n < Block::size; n++)
+        for (int trial = 0; trial < 50; trial++) {
+            auto text = std::make_unique<uint8_t[]>(n + 1);
+            uint8_t expected[Block::size] = {};
+            for (size_t i = 0; i < n; i++)
+                expected[i] = text[i] = uint8_t(any(rng));
+            text[n] = 0;
+            const Block x = Block::ending(text.get(), n), model(expected);
+            for (uint8_t b : {0, 1, 0x41, 0x80, 0xC3, 0xFF})
+                EXPECT_EQ(x.equal(Block::spread(b)), model.equal(Block::spread(b))) << n << " bytes, " << int(b);
+            EXPECT_EQ(x.template bit<7>(), model.template bit<7>()) << n << " bytes";
+            EXPECT_EQ(x.template bit<0>(), model.template bit<0>()) << n << " bytes";
+        }
+}
+
+TEST(ByteBlocks, WordEndingsHoldTheTextsLastBytes) { check_block_endings<word_block>(); }
+
+TEST(ByteBlocks, WidestEndingsHoldTheTextsLastBytes) { check_block_endings<widest_block>(); }
 
 TEST(ByteBlocks, WordMasksMatchTheModel) { check_block_kind<word_block>(); }
 

@@ -16,6 +16,38 @@
 
 namespace ky::like {
 
+// Bytes in little-endian order whatever the host's: byte i at bits 8i.
+inline uint64_t little_endian_64(const uint8_t *p)
+{
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    return host_big_endian ? __builtin_bswap64(x) : x;
+}
+inline uint32_t little_endian_32(const uint8_t *p)
+{
+    uint32_t x;
+    std::memcpy(&x, p, 4);
+    return host_big_endian ? __builtin_bswap32(x) : x;
+}
+
+// The last n bytes of a text (n < 16) and its terminator at p[n], byte i
+// at bits 8i of lo (i < 8) or hi (i >= 8), zeros after them: read with
+// loads that overlap rather than byte by byte, and never past p[n].
+inline void load_end(const uint8_t *p, size_t n, uint64_t &lo, uint64_t &hi)
+{
+    hi = 0;
+    if (n >= 8) {
+        lo = little_endian_64(p);
+        hi = little_endian_64(p + n - 7) >> 8 * (15 - n);
+    } else if (n >= 4) {
+        lo = little_endian_32(p) | uint64_t(little_endian_32(p + n - 3) >> 8 * (7 - n)) << 32;
+    } else {
+        lo = 0;
+        for (size_t i = 0; i < n; i++)
+            lo |= uint64_t(p[i]) << 8 * i;
+    }
+}
+
 // Eight bytes in a 64-bit word: portable.
 struct word_block {
     using mask = uint64_t;
@@ -26,11 +58,14 @@ struct word_block {
     uint64_t x;
 
     static spread_byte spread(uint8_t b) { return b * all; }
-    explicit word_block(const uint8_t *p)
+    // Byte i at bits 8i, as the masks want.
+    explicit word_block(const uint8_t *p) : x(little_endian_64(p)) {}
+    // The n < size bytes at p that end a text (see load_end), zeros after.
+    static word_block ending(const uint8_t *p, size_t n)
     {
-        std::memcpy(&x, p, 8);
-        if constexpr (host_big_endian)
-            x = __builtin_bswap64(x);  // byte i at bits 8i, as the masks want
+        uint64_t lo, hi;
+        load_end(p, n, lo, hi);
+        return word_block(lo);
     }
     // Bit B of each byte.
     template <int B>
@@ -42,6 +77,7 @@ struct word_block {
     mask equal_with(spread_byte b, spread_byte set) const { return equal_in((x | set) ^ b); }
 
 private:
+    explicit word_block(uint64_t bytes) : x(bytes) {}
     static mask equal_in(uint64_t y)
     {
         constexpr uint64_t lows = 0x7F7F7F7F7F7F7F7F;
@@ -61,6 +97,13 @@ struct vector_block {
 
     static spread_byte spread(uint8_t b) { return _mm_set1_epi8(char(b)); }
     explicit vector_block(const uint8_t *p) : v(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))) {}
+    explicit vector_block(__m128i bytes) : v(bytes) {}
+    static vector_block ending(const uint8_t *p, size_t n)
+    {
+        uint64_t lo, hi;
+        load_end(p, n, lo, hi);
+        return vector_block(_mm_set_epi64x(int64_t(hi), int64_t(lo)));
+    }
     template <int B>
     mask bit() const { return mask(_mm_movemask_epi8(_mm_slli_epi16(v, 7 - B))); }
     mask equal(spread_byte b) const { return mask(_mm_movemask_epi8(_mm_cmpeq_epi8(v, b))); }

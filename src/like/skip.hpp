@@ -13,7 +13,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "like/byte_blocks.hpp"
 #include "mappings/lookup.hpp"
@@ -210,11 +209,10 @@ struct spread_sought {
 // two- and three-byte sequences. A sequence that the block cuts is left
 // for the next one, so that the pass ends on a boundary.
 template <class Block>
-size_t passable_bytes(const uint8_t *p, const spread_sought<Block> &s)
+size_t passable_bytes(const Block &x, const spread_sought<Block> &s)
 {
     using mask = typename Block::mask;
     constexpr size_t step = Block::step, last = Block::size - 1;
-    const Block x(p);
     const mask high = x.template bit<7>(), zeros = x.equal(Block::spread(0));
     mask firsts = 0;
     if (s.with_first) {
@@ -310,21 +308,17 @@ template <class Block>
 const uint8_t *pass_blocks(const uint8_t *p, const uint8_t *limit, const spread_sought<Block> &spread)
 {
     for (size_t n = Block::size; n + 2 >= Block::size && size_t(limit - p) >= Block::size;)
-        p += n = passable_bytes<Block>(p, spread);
+        p += n = passable_bytes(Block(p), spread);
     return p;
 }
 
-// The end of the text, shorter than a block, as one block: a copy of it
-// with its terminator, and zeros after.
+// The end of the text, shorter than a block, as one block: its bytes, its
+// terminator and zeros after.
 template <class Block>
-const uint8_t *pass_tail(const uint8_t *p, const uint8_t *limit, const spread_sought<Block> &spread)
+const uint8_t *pass_end(const uint8_t *p, const uint8_t *limit, const spread_sought<Block> &spread)
 {
     size_t n = size_t(limit - p);
-    if (n >= Block::size)
-        return p;
-    uint8_t tail[Block::size] = {};
-    std::memcpy(tail, p, n);
-    return p + passable_bytes<Block>(tail, spread);
+    return n < Block::size ? p + passable_bytes(Block::ending(p, n), spread) : p;
 }
 
 // What the skip seeks: a segment's first folded codepoint (0 for none: the
@@ -357,7 +351,7 @@ void skip_bytes(Text &text, const skip_target &target)
     const bool end_known = text.limit != KY_NO_LIMIT;
     do
         if (end_known)
-            p = pass_tail(pass_blocks(p, text.limit, target.spread), text.limit, target.spread);
+            p = pass_end(pass_blocks(p, text.limit, target.spread), text.limit, target.spread);
     while (pass_codepoint(p, target.bytes));
     text.pending = nullptr;
     text.pos = p;
