@@ -34,12 +34,12 @@ void check_block_kind()
             b = coin(rng) ? uint8_t(any(rng)) : pool[pick(rng)];
         const Block x(bytes);
         const uint8_t b = pool[pick(rng)], set = pool[pick(rng)];
-        EXPECT_EQ(x.template bit<7>(), model<Block>(bytes, [](uint8_t v) { return v & 0x80; }));
-        EXPECT_EQ(x.template bit<6>(), model<Block>(bytes, [](uint8_t v) { return v & 0x40; }));
-        EXPECT_EQ(x.template bit<5>(), model<Block>(bytes, [](uint8_t v) { return v & 0x20; }));
-        EXPECT_EQ(x.template bit<4>(), model<Block>(bytes, [](uint8_t v) { return v & 0x10; }));
-        EXPECT_EQ(x.equal(Block::spread(b)), model<Block>(bytes, [&](uint8_t v) { return v == b; }));
-        EXPECT_EQ(x.equal_with(Block::spread(b | set), Block::spread(set)),
+        EXPECT_EQ(Block::bits(x.template bit<7>()), model<Block>(bytes, [](uint8_t v) { return v & 0x80; }));
+        EXPECT_EQ(Block::bits(x.template bit<6>()), model<Block>(bytes, [](uint8_t v) { return v & 0x40; }));
+        EXPECT_EQ(Block::bits(x.template bit<5>()), model<Block>(bytes, [](uint8_t v) { return v & 0x20; }));
+        EXPECT_EQ(Block::bits(x.template bit<4>()), model<Block>(bytes, [](uint8_t v) { return v & 0x10; }));
+        EXPECT_EQ(Block::bits(x.equal(Block::spread(b))), model<Block>(bytes, [&](uint8_t v) { return v == b; }));
+        EXPECT_EQ(Block::bits(x.equal_with(Block::spread(b | set), Block::spread(set))),
                   model<Block>(bytes, [&](uint8_t v) { return (v | set) == (b | set); }));
     }
 }
@@ -61,9 +61,10 @@ void check_block_endings()
             text[n] = 0;
             const Block x = Block::ending(text.get(), n), model(expected);
             for (uint8_t b : {0, 1, 0x41, 0x80, 0xC3, 0xFF})
-                EXPECT_EQ(x.equal(Block::spread(b)), model.equal(Block::spread(b))) << n << " bytes, " << int(b);
-            EXPECT_EQ(x.template bit<7>(), model.template bit<7>()) << n << " bytes";
-            EXPECT_EQ(x.template bit<0>(), model.template bit<0>()) << n << " bytes";
+                EXPECT_EQ(Block::bits(x.equal(Block::spread(b))), Block::bits(model.equal(Block::spread(b))))
+                    << n << " bytes, " << int(b);
+            EXPECT_EQ(Block::bits(x.template bit<7>()), Block::bits(model.template bit<7>())) << n << " bytes";
+            EXPECT_EQ(Block::bits(x.template bit<0>()), Block::bits(model.template bit<0>())) << n << " bytes";
         }
 }
 

@@ -48,17 +48,18 @@ inline void load_end(const uint8_t *p, size_t n, uint64_t &lo, uint64_t &hi)
     }
 }
 
-// Eight bytes in a 64-bit word: portable.
+// Eight bytes in a 64-bit word: portable. Its lanes are the bits 8i.
 struct word_block {
+    using lanes = uint64_t;
     using mask = uint64_t;
     using spread_byte = uint64_t;
     static constexpr size_t size = 8, step = 8;
-    static constexpr mask all = 0x0101010101010101;
+    static constexpr lanes all = 0x0101010101010101;
 
     uint64_t x;
 
     static spread_byte spread(uint8_t b) { return b * all; }
-    // Byte i at bits 8i, as the masks want.
+    // Byte i at bits 8i, as the lanes want.
     explicit word_block(const uint8_t *p) : x(little_endian_64(p)) {}
     // The n < size bytes at p that end a text (see load_end), zeros after.
     static word_block ending(const uint8_t *p, size_t n)
@@ -69,16 +70,24 @@ struct word_block {
     }
     // Bit B of each byte.
     template <int B>
-    mask bit() const { return x >> B & all; }
+    lanes bit() const { return x >> B & all; }
     // The bytes that equal b, exactly: no borrow runs from byte to byte.
-    mask equal(spread_byte b) const { return equal_in(x ^ b); }
+    lanes equal(spread_byte b) const { return equal_in(x ^ b); }
     // The bytes that equal b (which has those bits set) once the bits of
     // set are set in them.
-    mask equal_with(spread_byte b, spread_byte set) const { return equal_in((x | set) ^ b); }
+    lanes equal_with(spread_byte b, spread_byte set) const { return equal_in((x | set) ^ b); }
+
+    // Lane i of the block made of cur after the K lanes that end before,
+    // the last of before: cur's lane i - K.
+    template <size_t K>
+    static lanes earlier(lanes cur, lanes before) { return cur << 8 * K | before >> 8 * (size - K); }
+    // One bit per lane, lane i at bit i * step.
+    static mask bits(lanes l) { return l; }
+    static bool none(lanes l) { return l == 0; }
 
 private:
     explicit word_block(uint64_t bytes) : x(bytes) {}
-    static mask equal_in(uint64_t y)
+    static lanes equal_in(uint64_t y)
     {
         constexpr uint64_t lows = 0x7F7F7F7F7F7F7F7F;
         return ~(((y & lows) + lows) | y | lows) >> 7;
@@ -86,18 +95,29 @@ private:
 };
 
 #if defined(__SSE2__)
+// A lane per byte of an SSE2 register: all ones or all zeros.
+struct vector_lanes {
+    __m128i v;
+    friend vector_lanes operator&(vector_lanes a, vector_lanes b) { return {_mm_and_si128(a.v, b.v)}; }
+    friend vector_lanes operator|(vector_lanes a, vector_lanes b) { return {_mm_or_si128(a.v, b.v)}; }
+    friend vector_lanes operator^(vector_lanes a, vector_lanes b) { return {_mm_xor_si128(a.v, b.v)}; }
+    vector_lanes &operator|=(vector_lanes b) { return *this = *this | b; }
+    // Within the lanes that all holds.
+    friend vector_lanes operator~(vector_lanes a) { return {_mm_xor_si128(a.v, _mm_set1_epi8(-1))}; }
+};
+
 // Sixteen bytes in an SSE2 register.
 struct vector_block {
+    using lanes = vector_lanes;
     using mask = uint32_t;
     using spread_byte = __m128i;
     static constexpr size_t size = 16, step = 1;
-    static constexpr mask all = 0xFFFF;
+    static constexpr lanes all = {{-1, -1}};
 
     __m128i v;
 
     static spread_byte spread(uint8_t b) { return _mm_set1_epi8(char(b)); }
     explicit vector_block(const uint8_t *p) : v(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))) {}
-    explicit vector_block(__m128i bytes) : v(bytes) {}
     static vector_block ending(const uint8_t *p, size_t n)
     {
         uint64_t lo, hi;
@@ -105,12 +125,20 @@ struct vector_block {
         return vector_block(_mm_set_epi64x(int64_t(hi), int64_t(lo)));
     }
     template <int B>
-    mask bit() const { return mask(_mm_movemask_epi8(_mm_slli_epi16(v, 7 - B))); }
-    mask equal(spread_byte b) const { return mask(_mm_movemask_epi8(_mm_cmpeq_epi8(v, b))); }
-    mask equal_with(spread_byte b, spread_byte set) const
+    lanes bit() const { return {_mm_cmplt_epi8(_mm_slli_epi16(v, 7 - B), _mm_setzero_si128())}; }
+    lanes equal(spread_byte b) const { return {_mm_cmpeq_epi8(v, b)}; }
+    lanes equal_with(spread_byte b, spread_byte set) const { return {_mm_cmpeq_epi8(_mm_or_si128(v, set), b)}; }
+
+    template <size_t K>
+    static lanes earlier(lanes cur, lanes before)
     {
-        return mask(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, set), b)));
+        return {_mm_or_si128(_mm_slli_si128(cur.v, K), _mm_srli_si128(before.v, size - K))};
     }
+    static mask bits(lanes l) { return mask(_mm_movemask_epi8(l.v)); }
+    static bool none(lanes l) { return _mm_movemask_epi8(l.v) == 0; }
+
+private:
+    explicit vector_block(__m128i bytes) : v(bytes) {}
 };
 using widest_block = vector_block;
 #else

@@ -201,53 +201,60 @@ struct spread_sought {
     }
 };
 
-// How many of the block's bytes at p (a sequence boundary) can be passed
-// over at once, up to the first that needs a closer look: a 0, ASCII of
-// the sought fold, a lead of four bytes or more, an overlong lead (C0, C1,
-// E0), a sequence whose first two bytes are those of one that may fold to
-// the sought codepoint, or a place where the bytes are not well-formed
-// two- and three-byte sequences. A sequence that the block cuts is left
-// for the next one, so that the pass ends on a boundary.
+// What one block of the text holds for the skip: the lanes where it must
+// stop and look closer, and its leads (of two and three bytes: a lead of
+// four bytes or more is a stop).
 template <class Block>
-size_t passable_bytes(const Block &x, const spread_sought<Block> &s)
+struct block_scan {
+    typename Block::lanes stops, leads, leads3;
+};
+
+// Scans the block x, whose next bytes (lane i: the byte after x's lane i)
+// are in after, and whose bytes before lie in the block whose leads and
+// leads3 are before_leads and before_leads3 (none at a sequence boundary).
+// It stops at a 0, ASCII of the sought fold (when the next byte may begin
+// the next folded codepoint's), a lead of four bytes or more, an overlong
+// lead (C0, C1, E0), a sequence whose first two bytes are those of one
+// that may fold to the sought codepoint, and wherever the bytes are not
+// well-formed two- and three-byte sequences, a cut one's end included.
+template <class Block>
+block_scan<Block> scan_block(const Block &x, const Block &after, typename Block::lanes before_leads,
+                             typename Block::lanes before_leads3, const spread_sought<Block> &s)
 {
-    using mask = typename Block::mask;
-    constexpr size_t step = Block::step, last = Block::size - 1;
-    const mask high = x.template bit<7>(), zeros = x.equal(Block::spread(0));
-    mask firsts = 0;
+    using lanes = typename Block::lanes;
+    const lanes zero = x.equal(Block::spread(0)), high = x.template bit<7>();
+    const lanes bit6 = x.template bit<6>(), bit5 = x.template bit<5>(), bit4 = x.template bit<4>();
+    const lanes leads3 = high & bit6 & bit5 & ~bit4, leads = (high & bit6 & ~bit5) | leads3;
+    const lanes continuations = high & ~bit6;
+    const lanes expected = Block::template earlier<1>(leads, before_leads) |
+                           Block::template earlier<2>(leads3, before_leads3);
+    lanes stops = (high & bit6 & bit5 & bit4) | (continuations ^ expected) | zero |
+                  (leads & (x.equal_with(Block::spread(0xC1), Block::spread(0x01)) | x.equal(Block::spread(0xE0))));
     if (s.with_first) {
-        firsts = x.equal_with(s.first, s.first_case);
-        if (s.with_second) {
-            // Only where the next byte may begin second's fold (what lies
-            // past the block may).
-            mask may_follow = x.equal_with(s.second, s.second_case) | high | zeros;
-            firsts &= may_follow >> step | mask(1) << last * step;
-        }
+        lanes firsts = x.equal_with(s.first, s.first_case);
+        if (s.with_second)
+            firsts = firsts & (after.equal_with(s.second, s.second_case) | after.template bit<7>() |
+                               after.equal(Block::spread(0)));
+        stops = stops | firsts;
     }
-    if (high == 0) {
-        mask stops = zeros | firsts;
-        return stops == 0 ? last + 1 : size_t(std::countr_zero(stops)) / step;
-    }
-    const mask bit6 = x.template bit<6>(), bit5 = x.template bit<5>(), bit4 = x.template bit<4>();
-    const mask leads2 = high & bit6 & ~bit5, leads3 = high & bit6 & bit5 & ~bit4, continuations = high & ~bit6;
-    const mask leads = leads2 | leads3;
-    mask stops = (high & bit6 & bit5 & bit4) | ((continuations ^ (leads << step | leads3 << 2 * step)) & Block::all) |
-                 zeros | firsts;
-    if (leads2 != 0)
-        stops |= leads2 & x.equal_with(Block::spread(0xC1), Block::spread(0x01));  // C0, C1
-    if (leads3 != 0)
-        stops |= x.equal(Block::spread(0xE0));
-    // A lead in the block's last byte has its second past it: that sequence
-    // is cut, and left for the next block anyway.
     for (size_t k = 0; k < s.pairs; k++)
-        stops |= x.equal(s.leads[k]) & x.equal(s.seconds[k]) >> step;
-    if (stops == 0)
-        return leads3 >> (last - 1) * step & 1 ? last - 1 : leads >> last * step & 1 ? last : last + 1;
-    size_t k = size_t(std::countr_zero(stops)) / step;
-    // A stop inside a sequence is that sequence's business.
-    if (k >= 1 && leads >> (k - 1) * step & 1)
-        return k - 1;
-    return k >= 2 && leads3 >> (k - 2) * step & 1 ? k - 2 : k;
+        stops = stops | (x.equal(s.leads[k]) & after.equal(s.seconds[k]));
+    return {stops, leads, leads3};
+}
+
+// Where the skip resumes for a block (at p) with a stop: at the first
+// stop, or where the sequence that holds it begins, which may lie in the
+// block before.
+template <class Block>
+const uint8_t *resume_at(const uint8_t *p, const block_scan<Block> &b, typename Block::lanes before_leads,
+                         typename Block::lanes before_leads3)
+{
+    size_t k = size_t(std::countr_zero(Block::bits(b.stops))) / Block::step;
+    typename Block::mask after_lead = Block::bits(Block::template earlier<1>(b.leads, before_leads)),
+                         after_lead3 = Block::bits(Block::template earlier<2>(b.leads3, before_leads3));
+    if (after_lead >> k * Block::step & 1)
+        return p + k - 1;
+    return after_lead3 >> k * Block::step & 1 ? p + k - 2 : p + k;
 }
 
 // Whether the reader's fold of c holds the folded codepoint sought.
@@ -303,13 +310,24 @@ inline bool pass_codepoint(const uint8_t *&p, const sought_bytes &s)
 }
 
 // In zero-terminated UTF-8 whose end is known (the terminator lies at the
-// limit), passes over blocks up to what needs a closer look.
+// limit), passes over whole blocks up to what needs a closer look. The
+// next bytes of a block are read with it (the terminator may be the last
+// of them), and what a block's last sequences want of the next is checked
+// there; where no block follows, a sequence that the last one cuts is left
+// for the end.
 template <class Block>
 const uint8_t *pass_blocks(const uint8_t *p, const uint8_t *limit, const spread_sought<Block> &spread)
 {
-    for (size_t n = Block::size; n + 2 >= Block::size && size_t(limit - p) >= Block::size;)
-        p += n = passable_bytes(Block(p), spread);
-    return p;
+    typename Block::lanes leads{}, leads3{};
+    for (; size_t(limit - p) >= Block::size; p += Block::size) {
+        block_scan<Block> b = scan_block(Block(p), Block(p + 1), leads, leads3, spread);
+        if (!Block::none(b.stops))
+            return resume_at(p, b, leads, leads3);
+        leads = b.leads, leads3 = b.leads3;
+    }
+    constexpr size_t last = (Block::size - 1) * Block::step;
+    typename Block::mask cut = Block::bits(leads), cut3 = Block::bits(leads3);
+    return cut3 >> (last - Block::step) & 1 ? p - 2 : cut >> last & 1 ? p - 1 : p;
 }
 
 // The end of the text, shorter than a block, as one block: its bytes, its
@@ -318,7 +336,11 @@ template <class Block>
 const uint8_t *pass_end(const uint8_t *p, const uint8_t *limit, const spread_sought<Block> &spread)
 {
     size_t n = size_t(limit - p);
-    return n < Block::size ? p + passable_bytes(Block::ending(p, n), spread) : p;
+    if (n == 0 || n >= Block::size)
+        return p;
+    const typename Block::lanes none{};
+    block_scan<Block> b = scan_block(Block::ending(p, n), Block::ending(p + 1, n - 1), none, none, spread);
+    return resume_at(p, b, none, none);
 }
 
 // What the skip seeks: a segment's first folded codepoint (0 for none: the
