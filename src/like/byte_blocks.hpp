@@ -81,6 +81,8 @@ struct word_block {
     // the last of before: cur's lane i - K.
     template <size_t K>
     static lanes earlier(lanes cur, lanes before) { return cur << 8 * K | before >> 8 * (size - K); }
+    // The block of the bytes after each of this one's, a 0 after its last.
+    word_block next() const { return word_block(x >> 8); }
     // One bit per lane, lane i at bit i * step.
     static mask bits(lanes l) { return l; }
     static bool none(lanes l) { return l == 0; }
@@ -134,6 +136,7 @@ struct vector_block {
     {
         return {_mm_or_si128(_mm_slli_si128(cur.v, K), _mm_srli_si128(before.v, size - K))};
     }
+    vector_block next() const { return vector_block(_mm_srli_si128(v, 1)); }
     static mask bits(lanes l) { return mask(_mm_movemask_epi8(l.v)); }
     static bool none(lanes l) { return _mm_movemask_epi8(l.v) == 0; }
 

@@ -331,16 +331,16 @@ const uint8_t *pass_blocks(const uint8_t *p, const uint8_t *limit, const spread_
 }
 
 // The end of the text, shorter than a block, as one block: its bytes, its
-// terminator and zeros after.
+// terminator and zeros after, which hold the next bytes too.
 template <class Block>
 const uint8_t *pass_end(const uint8_t *p, const uint8_t *limit, const spread_sought<Block> &spread)
 {
     size_t n = size_t(limit - p);
     if (n == 0 || n >= Block::size)
         return p;
+    const Block x = Block::ending(p, n);
     const typename Block::lanes none{};
-    block_scan<Block> b = scan_block(Block::ending(p, n), Block::ending(p + 1, n - 1), none, none, spread);
-    return resume_at(p, b, none, none);
+    return resume_at(p, scan_block(x, x.next(), none, none, spread), none, none);
 }
 
 // What the skip seeks: a segment's first folded codepoint (0 for none: the
@@ -372,8 +372,11 @@ void skip_bytes(Text &text, const skip_target &target)
     const uint8_t *p = text.pos;
     const bool end_known = text.limit != KY_NO_LIMIT;
     do
-        if (end_known)
-            p = pass_end(pass_blocks(p, text.limit, target.spread), text.limit, target.spread);
+        if (end_known) {
+            if (size_t(text.limit - p) >= widest_block::size)
+                p = pass_blocks(p, text.limit, target.spread);
+            p = pass_end(p, text.limit, target.spread);
+        }
     while (pass_codepoint(p, target.bytes));
     text.pending = nullptr;
     text.pos = p;
