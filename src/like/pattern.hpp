@@ -33,8 +33,9 @@ inline constexpr size_t word_bits = 64;
 
 // The room's pieces begin at multiples of its unit, which suits every type
 // it holds (the skip's block constants are the widest); so does its base.
-struct alignas(16) room_unit {
-    std::byte bytes[16];
+inline constexpr size_t room_alignment = std::max(alignof(skip_target), alignof(word));
+struct alignas(room_alignment) room_unit {
+    std::byte bytes[room_alignment];
 };
 
 // A room inside a block that the allocator aligned for less: the block's
@@ -93,14 +94,17 @@ struct compiled {
 // types. Without a base it only counts.
 class room {
 public:
+    // More than any memory holds, and far enough from SIZE_MAX that a
+    // caller may add a header and slack to it.
+    static constexpr size_t ceiling = SIZE_MAX / 4;
+
     room(std::byte *base, size_t capacity) : base_(base), capacity_(capacity) {}
     template <class T>
     T *take(size_t n)
     {
         static_assert(alignof(T) <= alignof(room_unit));
-        // More than memory holds: the count stays at its ceiling.
-        if (n > (SIZE_MAX - used_) / (2 * sizeof(T))) {
-            used_ = SIZE_MAX;
+        if (n > (ceiling - used_) / (2 * sizeof(T))) {
+            used_ = ceiling;
             return nullptr;
         }
         constexpr size_t unit = sizeof(room_unit);
@@ -167,7 +171,7 @@ void for_each_folded(uint32_t c, F f)
 }
 
 // Takes the search tables of a segment of length codepoints, literals of
-// them literal, from the room; with a counting room, only their size.
+// them literal, from the room (where a counting room only counts them).
 inline void take_tables(room &r, segment &s, size_t length, size_t literals)
 {
     if (literals == 0)
@@ -291,9 +295,9 @@ compiled compile(const uint8_t *pattern, uint32_t escape, Decoding decode, std::
     bool possible = read_segments(
         pattern, escape, decode, [&](uint32_t) { folded++; },
         [&](size_t length, size_t literals) {
-            segment unused{};
+            segment counted;  // what it receives is never used
             if (count++ > 0)
-                take_tables(measure, unused, length, literals);
+                take_tables(measure, counted, length, literals);
         });
     if (!possible)
         return {compile_status::never_matches, 0, {}};
