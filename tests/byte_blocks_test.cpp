@@ -68,6 +68,38 @@ void check_block_endings()
         }
 }
 
+// A lane's value K lanes before it, reaching into the block before, and
+// the block of each byte's next byte.
+template <class Block>
+void check_block_shifts()
+{
+    std::mt19937 rng(8);
+    std::uniform_int_distribution<int> coin(0, 1);
+    for (int trial = 0; trial < 1000; trial++) {
+        uint8_t before[Block::size], cur[Block::size + 1];
+        for (uint8_t &b : before)
+            b = uint8_t(coin(rng));
+        for (uint8_t &b : cur)
+            b = uint8_t(coin(rng));
+        auto ones = [](const uint8_t *p) { return Block(p).equal(Block::spread(1)); };
+        uint8_t one_back[Block::size], two_back[Block::size];
+        for (size_t i = 0; i < Block::size; i++) {
+            one_back[i] = i >= 1 ? cur[i - 1] : before[Block::size - 1];
+            two_back[i] = i >= 2 ? cur[i - 2] : before[Block::size - 2 + i];
+        }
+        EXPECT_EQ(Block::bits(Block::template earlier<1>(ones(cur), ones(before))), Block::bits(ones(one_back)));
+        EXPECT_EQ(Block::bits(Block::template earlier<2>(ones(cur), ones(before))), Block::bits(ones(two_back)));
+        uint8_t next[Block::size];
+        for (size_t i = 0; i < Block::size; i++)
+            next[i] = i + 1 < Block::size ? cur[i + 1] : 0;
+        EXPECT_EQ(Block::bits(Block(cur).next().equal(Block::spread(1))), Block::bits(ones(next)));
+    }
+}
+
+TEST(ByteBlocks, WordShiftsMatchTheModel) { check_block_shifts<word_block>(); }
+
+TEST(ByteBlocks, WidestShiftsMatchTheModel) { check_block_shifts<widest_block>(); }
+
 TEST(ByteBlocks, WordEndingsHoldTheTextsLastBytes) { check_block_endings<word_block>(); }
 
 TEST(ByteBlocks, WidestEndingsHoldTheTextsLastBytes) { check_block_endings<widest_block>(); }
