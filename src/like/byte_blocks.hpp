@@ -30,23 +30,20 @@ inline uint32_t little_endian_32(const uint8_t *p)
     return host_big_endian ? __builtin_bswap32(x) : x;
 }
 
-// The last n bytes of a text (n < 16) and its terminator at p[n], byte i
-// at bits 8i of lo (i < 8) or hi (i >= 8), zeros after them: read with
-// loads that overlap rather than byte by byte, and never past p[n].
-inline void load_end(const uint8_t *p, size_t n, uint64_t &lo, uint64_t &hi)
+// The last n bytes of a text and its terminator at p[n], byte i at bits
+// 8i, zeros after them: read with loads that overlap rather than byte by
+// byte, and never past p[n]. For n < 8 (short_end) they fill one word; for
+// 8 <= n < 16, bytes 8 and on are in the second (hi_end).
+inline uint64_t short_end(const uint8_t *p, size_t n)
 {
-    hi = 0;
-    if (n >= 8) {
-        lo = little_endian_64(p);
-        hi = little_endian_64(p + n - 7) >> 8 * (15 - n);
-    } else if (n >= 4) {
-        lo = little_endian_32(p) | uint64_t(little_endian_32(p + n - 3) >> 8 * (7 - n)) << 32;
-    } else {
-        lo = 0;
-        for (size_t i = 0; i < n; i++)
-            lo |= uint64_t(p[i]) << 8 * i;
-    }
+    if (n >= 4)
+        return little_endian_32(p) | uint64_t(little_endian_32(p + n - 3) >> 8 * (7 - n)) << 32;
+    uint64_t x = 0;
+    for (size_t i = 0; i < n; i++)
+        x |= uint64_t(p[i]) << 8 * i;
+    return x;
 }
+inline uint64_t hi_end(const uint8_t *p, size_t n) { return little_endian_64(p + n - 7) >> 8 * (15 - n); }
 
 // Eight bytes in a 64-bit word: portable. Its lanes are the bits 8i.
 struct word_block {
@@ -61,13 +58,8 @@ struct word_block {
     static spread_byte spread(uint8_t b) { return b * all; }
     // Byte i at bits 8i, as the lanes want.
     explicit word_block(const uint8_t *p) : x(little_endian_64(p)) {}
-    // The n < size bytes at p that end a text (see load_end), zeros after.
-    static word_block ending(const uint8_t *p, size_t n)
-    {
-        uint64_t lo, hi;
-        load_end(p, n, lo, hi);
-        return word_block(lo);
-    }
+    // The n < size bytes at p that end a text (see short_end), zeros after.
+    static word_block ending(const uint8_t *p, size_t n) { return word_block(short_end(p, n)); }
     // Bit B of each byte.
     template <int B>
     lanes bit() const { return x >> B & all; }
@@ -122,9 +114,11 @@ struct vector_block {
     explicit vector_block(const uint8_t *p) : v(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))) {}
     static vector_block ending(const uint8_t *p, size_t n)
     {
-        uint64_t lo, hi;
-        load_end(p, n, lo, hi);
-        return vector_block(_mm_set_epi64x(int64_t(hi), int64_t(lo)));
+        // Register to register (_mm_set_epi64x may go through memory).
+        if (n < 8)
+            return vector_block(_mm_cvtsi64_si128(int64_t(short_end(p, n))));
+        return vector_block(_mm_unpacklo_epi64(_mm_cvtsi64_si128(int64_t(little_endian_64(p))),
+                                               _mm_cvtsi64_si128(int64_t(hi_end(p, n)))));
     }
     template <int B>
     lanes bit() const { return {_mm_cmplt_epi8(_mm_slli_epi16(v, 7 - B), _mm_setzero_si128())}; }

@@ -376,6 +376,8 @@ void skip_bytes(Text &text, const skip_target &target)
             if (size_t(text.limit - p) >= widest_block::size)
                 p = pass_blocks(p, text.limit, target.spread);
             p = pass_end(p, text.limit, target.spread);
+            if (p == text.limit)
+                break;  // the terminator, known without reading it
         }
     while (pass_codepoint(p, target.bytes));
     text.pending = nullptr;
