@@ -366,22 +366,25 @@ inline skip_target skip_target_of(uint32_t first, uint32_t second)
 // In zero-terminated UTF-8, passes over the codepoints that cannot bring
 // the target's first into the folded text: where the end is known, a block
 // at a time up to what needs a closer look, and then a codepoint at a time.
+// True when that reaches the end: the terminator, known without reading it.
 template <class Text>
-void skip_bytes(Text &text, const skip_target &target)
+bool skip_bytes(Text &text, const skip_target &target)
 {
     const uint8_t *p = text.pos;
     const bool end_known = text.limit != KY_NO_LIMIT;
+    bool at_end = false;
     do
         if (end_known) {
             if (size_t(text.limit - p) >= widest_block::size)
                 p = pass_blocks(p, text.limit, target.spread);
             p = pass_end(p, text.limit, target.spread);
-            if (p == text.limit)
-                break;  // the terminator, known without reading it
+            if ((at_end = p == text.limit))
+                break;
         }
     while (pass_codepoint(p, target.bytes));
     text.pending = nullptr;
     text.pos = p;
+    return at_end;
 }
 
 // Reads the text up to and including the next codepoint that is the
@@ -393,8 +396,8 @@ bool read_through_first(Text &text, const skip_target &target)
         // The byte skip stops wherever it cannot tell; the reader takes
         // that codepoint, and the skip goes on after it.
         if constexpr (reads_terminated_utf8<Text>)
-            if (!text.pends())
-                skip_bytes(text, target);
+            if (!text.pends() && skip_bytes(text, target))
+                return false;
         uint32_t c = text.next();
         if (c == target.first)
             return true;
