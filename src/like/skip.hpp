@@ -232,9 +232,10 @@ block_scan<Block> scan_block(const Block &x, const Block &after, typename Block:
                   (leads & (x.equal_with(Block::spread(0xC1), Block::spread(0x01)) | x.equal(Block::spread(0xE0))));
     if (s.with_first) {
         lanes firsts = x.equal_with(s.first, s.first_case);
+        // Only where the next byte may begin the next folded codepoint's
+        // sequence (a 0 ends the text).
         if (s.with_second)
-            firsts = firsts & (after.equal_with(s.second, s.second_case) | after.template bit<7>() |
-                               after.equal(Block::spread(0)));
+            firsts = firsts & (after.equal_with(s.second, s.second_case) | after.template bit<7>());
         stops = stops | firsts;
     }
     for (size_t k = 0; k < s.pairs; k++)
@@ -276,7 +277,8 @@ inline bool fold_holds(uint32_t c, const sought_bytes &s)
 // Passes over one codepoint that cannot bring the sought codepoint into
 // the folded text, without the reader; false, leaving p, where it might:
 // an ASCII byte whose fold it is (unless second, when not 0, shows that
-// the pattern's next folded codepoint cannot follow), a sequence whose
+// the pattern's next folded codepoint cannot follow: an ASCII byte of
+// another fold, or the end), a sequence whose
 // codepoint's fold may hold it, the terminator and what reads as 0, and a
 // sequence that holds a zero byte, which the reader handles.
 inline bool pass_codepoint(const uint8_t *&p, const sought_bytes &s)
@@ -287,7 +289,7 @@ inline bool pass_codepoint(const uint8_t *&p, const sought_bytes &s)
             return false;
         if (s.first != 0 && ascii_fold[b] == s.first) {
             uint8_t after = p[1];
-            if (s.second == 0 || after == 0 || after >= 0x80 || ascii_fold[after] == s.second)
+            if (s.second == 0 || after >= 0x80 || ascii_fold[after] == s.second)
                 return false;
         }
         p++;
