@@ -77,28 +77,29 @@ bool search_literals(const segment &s, Text &text)
 
 // The state's words that may be nonzero are [0, active): one step of
 // shift-and for the text's codepoint u, returning the new active count.
+// One pass down the words: each takes the top bit of the one below, and
+// keeps what u allows there ('_' anywhere, and u's own positions).
 inline size_t step_bits(bit_tables &t, size_t active, uint32_t u)
 {
     word *d = t.state;
     size_t n = active;
     if (n < t.words && (n == 0 || d[n - 1] >> (word_bits - 1)))
         n++;
-    for (size_t b = n - 1; b > 0; b--)
-        d[b] = d[b] << 1 | d[b - 1] >> (word_bits - 1);
-    d[0] = d[0] << 1 | 1;
-    // What u allows: '_' anywhere, and u's own positions.
     const uint32_t *begin = t.codepoints, *end = begin + t.classes, *k = std::lower_bound(begin, end, u);
-    const size_t *e = t.blocks, *e_end = t.blocks;
+    const size_t *lowest = t.blocks, *e = t.blocks;  // u's entries below n: [lowest, e)
     if (k != end && *k == u) {
-        e = t.blocks + t.starts[k - begin];
-        e_end = t.blocks + t.starts[k - begin + 1];
+        lowest = t.blocks + t.starts[k - begin];
+        e = std::lower_bound(lowest, static_cast<const size_t *>(t.blocks + t.starts[k - begin + 1]), n);
     }
-    for (size_t b = 0; b < n; b++) {
-        word allowed = t.any[b];
-        if (e != e_end && *e == b)
-            allowed |= t.bits[e++ - t.blocks];
-        d[b] &= allowed;
-    }
+    auto allowed = [&](size_t b) {
+        word a = t.any[b];
+        if (e != lowest && e[-1] == b)
+            a |= t.bits[--e - t.blocks];
+        return a;
+    };
+    for (size_t b = n - 1; b > 0; b--)
+        d[b] = (d[b] << 1 | d[b - 1] >> (word_bits - 1)) & allowed(b);
+    d[0] = (d[0] << 1 | 1) & allowed(0);
     while (n > 0 && d[n - 1] == 0)
         n--;
     return n;
