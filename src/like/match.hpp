@@ -11,6 +11,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -31,8 +32,9 @@ bool match_start(const segment &s, Text &text)
     return true;
 }
 
-// A segment of '_' alone: any codepoints, as many as it is long. That is
-// also where it ends the text, the '%' before it taking what lies between.
+// A segment of '_' alone: any codepoints, as many as it is long. As the
+// last segment it matches too once they are there: the text ends with
+// that many codepoints, the '%' before taking any more.
 template <class Text>
 bool pass_any(size_t length, Text &text)
 {
@@ -62,6 +64,7 @@ bool search_literals(const segment &s, Text &text)
             uint32_t u = text.next();
             if (u == 0)
                 return ends_here;
+            assert(matched < length);
             while (matched > 0 && c[matched] != u)
                 matched = borders[matched - 1];
             matched += c[matched] == u;
@@ -149,6 +152,7 @@ bool search(const segment &s, Text &text)
 template <class Text>
 bool matches(const compiled_pattern &p, Text &text)
 {
+    assert(p.count >= 1);
     const segment *s = p.segments;
     if (!match_start(s[0], text))
         return false;
