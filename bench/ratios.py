@@ -1,19 +1,37 @@
 """Prints the benchmark goals as ratios of times measured in the same run.
 
-    python3 bench/ratios.py c_api_bench.json sqlite_bench.json
+    python3 bench/ratios.py [--smoke] c_api_bench.json sqlite_bench.json
+
+With --smoke (one brief pass) the ratios are printed without verdicts: a
+pass that short measures nothing worth judging. Refuses, with exit status
+1, to report over benchmarks that processed no bytes (an empty corpus).
 """
 import json
 import sys
 
+args = sys.argv[1:]
+smoke = "--smoke" in args
+paths = [a for a in args if a != "--smoke"]
+
 times = {}
-for path in sys.argv[1:]:
+no_data = []
+for path in paths:
     with open(path) as f:
         for b in json.load(f)["benchmarks"]:
             name = b.get("run_name", b["name"])
             if b.get("aggregate_name", "median") != "median" or b.get("run_type") == "complexity":
                 continue
             # A benchmark that sets its own repetitions carries them in its name.
-            times[name.replace("/repeats:1", "")] = b["real_time"]
+            name = name.replace("/repeats:1", "")
+            times[name] = b["real_time"]
+            if b.get("bytes_per_second", 1) == 0:
+                no_data.append(name)
+
+if no_data:
+    sys.exit(f"bench/ratios.py: {len(no_data)} benchmarks processed no bytes ({', '.join(no_data[:5])}"
+             f"{', ...' if len(no_data) > 5 else ''}): the corpus is missing or empty; no figures reported")
+if smoke:
+    print("Smoke run: one brief pass, to check that every benchmark runs; no goal is judged.\n")
 
 # (what, kytext, peer, kind, goal): "at_most" bounds kytext time / peer time,
 # "at_least" bounds peer time / kytext time (how many times faster); "info"
@@ -71,7 +89,7 @@ for what, ours, peer, kind, goal in GOALS:
         ratio, target, met = p / t, "", None
     else:
         ratio, target, met = t / p, "", None
-    verdict = "" if met is None else ("met" if met else "NOT met")
+    verdict = "" if met is None or smoke else ("met" if met else "NOT met")
     print(f"| {what} | {t:.3g} | {p:.3g} | {ratio:.2f} | {target} | {verdict} |")
 
 # Growth: each step multiplies the length by 4; a linear cost multiplies

@@ -2,7 +2,11 @@
 # Builds the benchmarks, runs them (every figure measured in this run,
 # median of several repetitions) and prints each goal as a ratio.
 #   bash bench/run.sh            the full run
-#   bash bench/run.sh --smoke    one short pass, as CI does
+#   bash bench/run.sh --smoke    one short pass, as CI does: it checks that
+#                                every benchmark runs, and gives no verdicts
+# The benchmarks read the corpus (../shared/corpus beside the checkout, or
+# -DKYTEXT_BENCH_CORPUS=DIR in the build directory's cache); without it
+# they refuse to run rather than report figures over no data.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=(cmake ninja-build g++ libbenchmark-dev libicu-dev libunistring-dev libsqlite3-dev python3)
@@ -17,9 +21,24 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 build="${KYTEXT_BENCH_DIR:-build-bench}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKYTEXT_BENCH=ON -DKYTEXT_TESTS=OFF -DKYTEXT_WERROR=ON >/dev/null
+corpus=$(sed -n 's/^KYTEXT_BENCH_CORPUS:PATH=//p' "$build/CMakeCache.txt")
+empty=()
+for f in lines-mixed.txt words-en.txt words-de.txt words-fr.txt words-pl.txt words-uk.txt words-ru.txt words-el.txt \
+         words-tr.txt words-ko.txt; do
+  [ -s "$corpus/$f" ] || empty+=("$f")
+done
+if [ ${#empty[@]} -gt 0 ]; then
+  echo "bench/run.sh: no corpus to measure: ${empty[*]} missing or empty in $corpus." >&2
+  echo "The benchmarks measure kytext and its peers on the corpus word lists and lines, and report no" >&2
+  echo "figures over an empty corpus. Put the corpus at ../shared/corpus beside the checkout, or" >&2
+  echo "configure $build with -DKYTEXT_BENCH_CORPUS=DIR." >&2
+  exit 1
+fi
 cmake --build "$build" --target c_api_bench sqlite_bench >&2
 if [ "${1:-}" = "--smoke" ]; then
   args=(--benchmark_min_time=0.0001 --benchmark_repetitions=1)
+  # The built-in's long-literal worst case then runs on a short text.
+  export KYTEXT_BENCH_SMOKE=1
 else
   args=(--benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
 fi
@@ -27,4 +46,4 @@ for b in c_api_bench sqlite_bench; do
   "$build/bench/$b" "${args[@]}" --benchmark_format=console --benchmark_out_format=json \
     --benchmark_out="$build/$b.json" >&2
 done
-python3 bench/ratios.py "$build/c_api_bench.json" "$build/sqlite_bench.json"
+python3 bench/ratios.py ${1:+"$1"} "$build/c_api_bench.json" "$build/sqlite_bench.json"

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -269,6 +270,14 @@ void doubling_texts(benchmark::internal::Benchmark *b)
         b->Arg(n);
 }
 
+// The built-in's long-literal run takes tens of seconds on the longest
+// text, so it is measured once, there; a smoke pass (bench/run.sh --smoke
+// sets KYTEXT_BENCH_SMOKE) only checks that it runs, on the shortest.
+void builtin_long_literal_text(benchmark::internal::Benchmark *b)
+{
+    b->Arg(std::getenv("KYTEXT_BENCH_SMOKE") != nullptr ? 50000 : 400000);
+}
+
 void Worst_LongLiteral_Kytext(benchmark::State &s) { worst_like(s, host::kytext, long_literal()); }
 void Worst_LongLiteral_Builtin(benchmark::State &s) { worst_like(s, host::builtin, long_literal()); }
 void Worst_ManyPercents_Kytext(benchmark::State &s) { worst_like(s, host::kytext, many_percents()); }
@@ -276,10 +285,9 @@ void Worst_ManyPercents_Builtin(benchmark::State &s) { worst_like(s, host::built
 void Worst_ManyUnderscores_Kytext(benchmark::State &s) { worst_like(s, host::kytext, many_underscores()); }
 void Worst_ManyUnderscores_Builtin(benchmark::State &s) { worst_like(s, host::builtin, many_underscores()); }
 // The text doubles at each step, up to the 400,000 codepoints of the long
-// literal's case; the built-in's long-literal run takes tens of seconds, so
-// it is measured once, on the longest text only.
+// literal's case.
 BENCHMARK(Worst_LongLiteral_Kytext)->Apply(doubling_texts)->Unit(benchmark::kMillisecond);
-BENCHMARK(Worst_LongLiteral_Builtin)->Arg(400000)->Repetitions(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Worst_LongLiteral_Builtin)->Apply(builtin_long_literal_text)->Repetitions(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Worst_ManyPercents_Kytext)->Apply(doubling_texts)->Unit(benchmark::kMillisecond);
 BENCHMARK(Worst_ManyPercents_Builtin)->Arg(400000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Worst_ManyUnderscores_Kytext)->Apply(doubling_texts)->Unit(benchmark::kMillisecond);

@@ -212,9 +212,10 @@ KY_API int32_t _ky_strtransformnlen(const uint8_t *text, size_t len, ky_decoder 
 /* ---- Case mapping ------------------------------------------------------ */
 
 /* Full upper case, lower case and case folding of one codepoint, from the
- * compiled-in Unicode 12.0 tables: a NUL-terminated UTF-8 string of one to
- * three codepoints in constant data (never to be freed), or null when the
- * codepoint maps to itself, as every codepoint above U+FFFF does.
+ * compiled-in Unicode 12.0 tables (those of the Basic Multilingual Plane
+ * below, and a small one for the 225 letter pairs above U+FFFF): a
+ * NUL-terminated UTF-8 string of one to three codepoints in constant data
+ * (never to be freed), or null when the codepoint maps to itself.
  * ky_tolower always gives the ordinary small sigma for U+03A3. */
 KY_API const uint8_t *ky_toupper(uint32_t cp);
 KY_API const uint8_t *ky_tolower(uint32_t cp);
@@ -299,8 +300,9 @@ static inline const uint8_t *ky_casefold_mapped_read(const uint8_t *src, const u
 /* ---- Collation ----------------------------------------------------------- */
 
 /* The collation weight of cp: 0 for 0, its table weight (1 to 12556) when
- * it has one, else cp + 12238. Never negative; state and context are
- * ignored. */
+ * it has one, else cp + 12238, or INT32_MAX for the values (far above
+ * U+10FFFF) where that sum would not fit. Never negative; state and
+ * context are ignored. */
 KY_API int32_t ky_ducet_weight(uint32_t cp, int32_t *state, void *context);
 
 /* Compares two texts by the collation weights of their codepoints, read
@@ -390,11 +392,17 @@ struct sqlite3;
 struct sqlite3_api_routines;
 
 /* Entry points for an SQLite host loading this library as an extension:
- * register "like" (2 and 3 arguments), "upper", "lower", "unaccent" and the
- * collations "VE1200" and "VE1200_NOCASE" on db, for every text encoding.
- * sqlite3_kysqlite_init is the name SQLite derives from "libkysqlite3".
- * Return SQLITE_OK, or the code of the first registration that failed;
- * *errmsg is never written. */
+ * register "like" (2 and 3 arguments, for UTF-8, which SQLite converts
+ * other encodings to), "upper", "lower", "unaccent", their aliases
+ * "ky_upper", "ky_lower" and "ky_like", and the collations "VE1200" and
+ * "VE1200_NOCASE" on db, for every text encoding. sqlite3_kysqlite_init is
+ * the name SQLite derives from "libkysqlite3". Return SQLITE_OK, or the
+ * code of the first registration that failed (SQLITE_BUSY, registering
+ * nothing, while a statement runs on db): then every registration already
+ * made is undone, so nothing stays registered that points into a library
+ * the host unloads, and *errmsg, unless errmsg is null, receives a message
+ * from sqlite3_mprintf (the caller frees it with sqlite3_free) that says
+ * what failed and what to do. */
 KY_API int sqlite3_kytext_init(struct sqlite3 *db, char **errmsg, const struct sqlite3_api_routines *api);
 KY_API int sqlite3_kysqlite_init(struct sqlite3 *db, char **errmsg, const struct sqlite3_api_routines *api);
 

@@ -49,8 +49,13 @@ TEST(CaseMap, TellingRows)
         {0x1FEE, U"-", U"-", U"-", U"\u00A8"},
         {0x01E2, U"-", U"\u01E3", U"\u01E3", U"-"},
         {0x0301, U"-", U"-", U"-", U""},
-        {0x10428, U"-", U"-", U"-", U"-"},
-        {0x10400, U"-", U"-", U"-", U"-"},
+        // Above U+FFFF, from the supplementary table: Deseret, Osage, Adlam.
+        {0x10428, U"\U00010400", U"-", U"-", U"-"},
+        {0x10400, U"-", U"\U00010428", U"\U00010428", U"-"},
+        {0x104B0, U"-", U"\U000104D8", U"\U000104D8", U"-"},
+        {0x1E943, U"\U0001E921", U"-", U"-", U"-"},
+        {0x1E921, U"-", U"\U0001E943", U"\U0001E943", U"-"},
+        {0x1E944, U"-", U"-", U"-", U"-"},
         {0x1F600, U"-", U"-", U"-", U"-"},
         {0, U"-", U"-", U"-", U"-"},
     };
@@ -83,7 +88,7 @@ TEST(CaseMap, InvariantsOverEveryCodepoint)
             if (r != nullptr) {
                 ASSERT_NE(as_codepoints(r), std::u32string(1, char32_t(cp))) << std::hex << cp;
                 ASSERT_LE(std::strlen(reinterpret_cast<const char *>(r)), 6u);
-                ASSERT_LE(cp, 0xFFFFu);
+                ASSERT_TRUE(cp <= 0xFFFF || f.map != ky_tounaccent) << std::hex << cp;
             }
             const uint8_t *rr = reinterpret_cast<const uint8_t *>(1);
             uint32_t read_cp = 0;
@@ -93,6 +98,53 @@ TEST(CaseMap, InvariantsOverEveryCodepoint)
             ASSERT_EQ(read_cp, cp);
         }
     }
+}
+
+// The letters above U+FFFF that Unicode 12.0 maps: 225 capitals and their
+// 225 small letters, in six scripts, each pair mapped one to one both ways
+// and the capital folded to the small letter.
+TEST(CaseMap, SupplementaryLetters)
+{
+    const struct {
+        uint32_t first, last;
+    } scripts[] = {{0x10400, 0x1044F}, {0x104B0, 0x104FB}, {0x10C80, 0x10CF2},
+                   {0x118A0, 0x118DF}, {0x16E40, 0x16E7F}, {0x1E900, 0x1E943}};
+    auto in_scripts = [&](uint32_t cp) {
+        for (const auto &s : scripts)
+            if (cp >= s.first && cp <= s.last)
+                return true;
+        return false;
+    };
+    auto single = [](const uint8_t *r) {
+        std::u32string cps = as_codepoints(r);
+        return cps.size() == 1 ? uint32_t(cps[0]) : 0;
+    };
+    int capitals = 0, smalls = 0;
+    for (uint32_t cp = 0x10000; cp <= 0x10FFFF; cp++) {
+        const uint8_t *upper = ky_toupper(cp), *lower = ky_tolower(cp), *fold = ky_tofold(cp);
+        if (upper == nullptr && lower == nullptr && fold == nullptr)
+            continue;
+        ASSERT_TRUE(in_scripts(cp)) << std::hex << cp;
+        if (lower != nullptr) {
+            capitals++;
+            ASSERT_EQ(upper, nullptr) << std::hex << cp;
+            ASSERT_EQ(single(fold), single(lower)) << std::hex << cp;
+            ASSERT_EQ(single(ky_toupper(single(lower))), cp) << std::hex << cp;
+        } else {
+            smalls++;
+            ASSERT_EQ(fold, nullptr) << std::hex << cp;
+            ASSERT_EQ(single(ky_tolower(single(upper))), cp) << std::hex << cp;
+        }
+    }
+    EXPECT_EQ(capitals, 225);
+    EXPECT_EQ(smalls, 225);
+    // And through what is built on the folds: collation and search.
+    kytest::heap_text capital(kytest::utf8_z("x\U00010400\U0001E900")), small(kytest::utf8_z("\U0001E922"));
+    kytest::heap_text both(kytest::utf8_z("X\U00010428\U0001E922"));
+    EXPECT_EQ(ky_strcasecoll(capital.data(), both.data(), ky_utf8_read, ky_utf8_read), 0);
+    EXPECT_NE(ky_strcoll(capital.data(), both.data(), ky_utf8_read, ky_utf8_read), 0);
+    EXPECT_EQ(ky_strcasestr(capital.data(), small.data(), ky_utf8_read, ky_utf8_read), capital.data() + 5);
+    EXPECT_EQ(ky_strcasechr(capital.data(), 0x10428, ky_utf8_read), capital.data() + 1);
 }
 
 TEST(CaseMap, FinalSigma)

@@ -315,7 +315,7 @@ TEST(Collation, ConsistentTotalOrder)
             words.push_back(u);
         }
     if (words.empty())
-        GTEST_SKIP() << "no corpus";
+        GTEST_SKIP() << kytest::no_corpus();
     std::mt19937 rng(7);
     for (int i = 0; i < 100; i++)
         words.push_back(kytest::random_text(rng, kytest::fold_alphabet, 5));

@@ -12,6 +12,7 @@
 #include "like/pattern.hpp"
 #include "like_model.hpp"
 #include "mappings/mapped_reader.hpp"
+#include "sqlite/encodings.hpp"
 #include "test_text.hpp"
 
 namespace {
@@ -19,21 +20,20 @@ namespace {
 using ky::like::compile_status;
 using ky::like::room_unit;
 
-// Zero-terminated UTF-8 read by the library's decoder, declared so: the
-// matcher's skip then passes over the bytes itself, as in the SQL
-// function.
-struct terminated_utf8_decoding {
-    static constexpr bool terminated_utf8 = true;
-    const uint8_t *operator()(const uint8_t *p, const uint8_t *, uint32_t *cp) const { return ky_utf8_read(p, cp); }
-};
-static_assert(ky::like::reads_terminated_utf8<ky::fold_reader<terminated_utf8_decoding>>);
+// The SQL layer's reading of UTF-8 values: the matcher's skip then passes
+// over the bytes itself, as in the SQL function; in no other reading.
+using value_utf8 = ky::sqlite::value_decoding<ky::sqlite::utf8>;
+static_assert(ky::like::reads_terminated_utf8<ky::fold_reader<value_utf8>>);
+static_assert(!ky::like::reads_terminated_utf8<ky::fold_reader<ky::sqlite::value_decoding<ky::sqlite::utf16le>>>);
+static_assert(!ky::like::reads_terminated_utf8<ky::fold_reader<ky::sqlite::bounded_decoding<ky::sqlite::utf8>>>);
 static_assert(!ky::like::reads_terminated_utf8<ky::fold_reader<ky::caller_decoding>>);
 
 // The pattern compiled into a heap block of exactly the size it asks for
-// (so that the address sanitizer sees any write past it), then matched.
-template <class Decoding>
+// (so that the address sanitizer sees any write past it), then matched;
+// the text read with its own decoding.
+template <class Decoding, class TextDecoding>
 int like_in_exact_room(const kytest::bytes &pattern, const uint8_t *text, const uint8_t *text_limit, uint32_t escape,
-                       Decoding decoding)
+                       Decoding decoding, TextDecoding text_decoding)
 {
     ky::like::compiled measured = ky::like::compile(pattern.data(), escape, decoding, nullptr, 0);
     if (measured.status == compile_status::never_matches)
@@ -44,7 +44,7 @@ int like_in_exact_room(const kytest::bytes &pattern, const uint8_t *text, const 
         ky::like::compile(pattern.data(), escape, decoding, reinterpret_cast<std::byte *>(room.get()), measured.bytes);
     EXPECT_EQ(c.status, compile_status::ready);
     EXPECT_EQ(c.bytes, measured.bytes);
-    ky::fold_reader<Decoding> reader(text, text_limit, decoding);
+    ky::fold_reader<TextDecoding> reader(text, text_limit, text_decoding);
     return ky::like::matches(c.pattern, reader);
 }
 
@@ -56,14 +56,17 @@ void expect_like(const std::u32string &pattern, const std::u32string &text, char
     for (const auto &codec : kytest::codecs) {
         kytest::bytes p = kytest::encode_z(pattern, codec.write);
         kytest::heap_text t(kytest::encode_z(text, codec.write));
-        ASSERT_EQ(like_in_exact_room(p, t.data(), KY_NO_LIMIT, uint32_t(escape), ky::caller_decoding{codec.read}),
+        ASSERT_EQ(like_in_exact_room(p, t.data(), KY_NO_LIMIT, uint32_t(escape), ky::caller_decoding{codec.read},
+                                     ky::caller_decoding{codec.read}),
                   expected)
             << what << " in " << codec.name;
     }
     kytest::bytes p = kytest::encode_z(pattern, ky_utf8_write);
     kytest::heap_text t(kytest::encode_z(text, ky_utf8_write));
-    // The limit lies at the terminator, as the SQL function sets it.
-    ASSERT_EQ(like_in_exact_room(p, t.data(), t.end() - 1, uint32_t(escape), terminated_utf8_decoding{}), expected)
+    // Each value's end lies at its terminator, as the SQL function reads them.
+    ASSERT_EQ(like_in_exact_room(p, t.data(), t.end() - 1, uint32_t(escape), value_utf8{p.data() + p.size() - 1},
+                                 value_utf8{t.end() - 1}),
+              expected)
         << what << " through the block skip";
 }
 

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Runs the table generator into the build tree and compares its output byte
-# for byte with the committed tables. Exits 77 (skipped) without the data.
+# for byte with the committed tables. Exits 77 (skipped) without the data,
+# except in CI, where the data must be there.
 set -euo pipefail
 generator=$1 data=$2 committed=$3 out=$4
 if [ ! -f "$data/UnicodeData.txt" ]; then
-  echo "skipped: no Unicode data files in $data"
+  if [ "${CI:-}" = true ]; then
+    echo "FAIL: no Unicode data files in $data: CI needs ../shared/unicode beside the checkout"
+    exit 1
+  fi
+  echo "SKIPPED: no Unicode data files in $data (bash scripts/fetch-unicode.sh DIR, then -DKYTEXT_UNICODE_DATA=DIR)"
   exit 77
 fi
 rm -rf "$out"

@@ -1,5 +1,7 @@
-// Texts of 100 MB through SQLite: "upper", "lower", "unaccent" and LIKE.
-// Prints the time and the peak memory of each step; asserts only results.
+// Texts of 100 MB through SQLite: "upper", "lower", "unaccent" and LIKE,
+// made by repeating the multilingual fixture of the repository, so that they
+// run everywhere. Prints the time and the peak memory of each step; asserts
+// only results.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -25,9 +27,7 @@ const std::string &big_text()
 {
     static const std::string text = [] {
         std::string t;
-        std::vector<std::string> lines = kytest::corpus_lines("lines-mixed.txt");
-        if (lines.empty())
-            lines.push_back("Stra\u00DFe, \u0391\u03B8\u03AE\u03BD\u03B1, \uD55C\uAD6D\uC5B4, plain ASCII words");
+        const std::vector<std::string> lines = kytest::fixture_lines("multilingual.txt");
         while (t.size() < target_bytes)
             for (const std::string &l : lines) {
                 t += l;
@@ -65,6 +65,12 @@ TEST(Scale, HundredMegabyteTexts)
     kytest::database db;
     const uint8_t *z = reinterpret_cast<const uint8_t *>(text.c_str());
     std::printf("input %.1f MB, peak RSS before %ld MB\n", text.size() / 1048576.0, peak_rss_mb());
+    // What the LIKE cases below rely on: "the" occurs, "qqqzzz" does not, and the text ends in
+    // a newline, so no pattern without a trailing '%' that ends in a letter
+    // matches.
+    ASSERT_NE(text.find("the"), std::string::npos);
+    ASSERT_EQ(text.find("qqqzzz"), std::string::npos);
+    ASSERT_EQ(text.back(), '\n');
     EXPECT_EQ(run(db, "length(upper(x))", "SELECT length(upper(?1))"),
               ky_strtransformlen(z, ky_utf8_read, ky_toupper, ky_utf8_read));
     EXPECT_EQ(run(db, "length(lower(x))", "SELECT length(lower(?1))"),

@@ -11,6 +11,7 @@
 
 #include "mappings/unaccent.hpp"
 #include "sqlite/like.hpp"
+#include "sql_model.hpp"
 #include "test_text.hpp"
 #include "sqlite_util.hpp"
 
@@ -117,6 +118,74 @@ TEST_F(SqliteMemory, FailedAllocationsNeverCrashOrLeak)
     EXPECT_EQ(heap.outstanding, 0) << "every block is released once the connections close";
 }
 
+// Loads the extension with the Nth allocation failing, for every N up to a
+// load that no failure reaches, with the entry point named and found by
+// name. No load crashes; each failure in the entry point says what went
+// wrong; nothing a failed load registered stays callable (SQLite unloads
+// the library again, so a leftover would crash the next query); and a load
+// on the same connection afterwards works fully. (SQLite's own allocations
+// around the entry point fail with SQLITE_NOMEM and no message of its own:
+// before it, to find the entry point's name; after it, to list the library
+// on the connection, which then stays loaded with kytext in force.)
+TEST_F(SqliteMemory, FailedLoadsLeaveNothingBehind)
+{
+    const char *const uses[] = {"SELECT upper('a')", "SELECT lower('A')", "SELECT 'a' LIKE 'a'",
+                                "SELECT 'a' LIKE 'a' ESCAPE '!'", "SELECT unaccent('a')",
+                                "SELECT 'a' < 'b' COLLATE VE1200", "SELECT 'a' < 'b' COLLATE VE1200_NOCASE",
+                                "SELECT ky_upper('a')", "SELECT ky_lower('a')", "SELECT ky_like('a', 'a')",
+                                "SELECT ky_like('a', 'a', '!')"};
+    auto first_text = [](sqlite3 *db, const char *sql) {
+        sqlite3_stmt *stmt = nullptr;
+        std::string out = "(error)";
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            out = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+        sqlite3_finalize(stmt);
+        return out;
+    };
+    for (const char *entry : {"sqlite3_kytext_init", (const char *)nullptr}) {
+        int failures = 0, ours = 0;
+        for (long n = 1;; n++) {
+            sqlite3 *db = nullptr;
+            ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+            sqlite3_enable_load_extension(db, 1);
+            char *err = nullptr;
+            heap.allocations = 0;
+            heap.fail_at = n;
+            int rc = sqlite3_load_extension(db, KYTEXT_LIBRARY, entry, &err);
+            const bool reached = heap.allocations >= n;
+            heap.fail_at = -1;
+            if (rc != SQLITE_OK) {
+                failures++;
+                const std::string message = err ? err : "";
+                if (message.find("kytext") != std::string::npos) {
+                    ours++;
+                    EXPECT_NE(message.find("registering"), std::string::npos) << message;
+                } else {
+                    EXPECT_EQ(rc, SQLITE_NOMEM) << "allocation " << n << ": " << message;
+                }
+                for (const char *sql : uses)
+                    first_text(db, sql);
+            }
+            sqlite3_free(err);
+            err = nullptr;
+            ASSERT_EQ(sqlite3_load_extension(db, KYTEXT_LIBRARY, entry, &err), SQLITE_OK) << (err ? err : "");
+            for (const char *sql : uses)
+                EXPECT_NE(first_text(db, sql), "(error)") << sql << " after allocation " << n;
+            EXPECT_EQ(first_text(db, "SELECT upper('stra\u00DFe') || ky_like('\U00010428', '\U00010400')"),
+                      "STRASSE1");
+            sqlite3_close(db);
+            if (!reached) {
+                EXPECT_EQ(rc, SQLITE_OK);
+                break;
+            }
+            ASSERT_LT(n, 5000) << "the load keeps allocating";
+        }
+        EXPECT_GT(failures, 20) << (entry ? entry : "no entry named");
+        EXPECT_GT(ours, 10) << "failures inside the entry point say so";
+    }
+    EXPECT_EQ(heap.outstanding, 0);
+}
+
 // A result of any length costs one allocation: short ones are built on the
 // stack, long ones measured first.
 TEST_F(SqliteMemory, OneAllocationPerResult)
@@ -165,7 +234,8 @@ TEST_F(SqliteMemory, IllFormedTextInEveryEncoding)
             db.exec(std::string("INSERT INTO bad VALUES (CAST(") + b + " AS TEXT))");
         for (const char *sql : {"SELECT count(upper(x)) FROM bad", "SELECT count(lower(x)) FROM bad",
                                 "SELECT count(unaccent(x)) FROM bad", "SELECT sum(x LIKE '%a%') FROM bad",
-                                "SELECT sum(x LIKE x) FROM bad", "SELECT sum('a' LIKE x ESCAPE x) FROM bad",
+                                "SELECT sum(x LIKE x) FROM bad", "SELECT sum(ky_like(x, x)) FROM bad",
+                                "SELECT sum(ky_like(x || '%', x)) FROM bad",
                                 "SELECT count(*) FROM (SELECT x FROM bad ORDER BY x COLLATE VE1200)",
                                 "SELECT count(*) FROM (SELECT x FROM bad ORDER BY x COLLATE VE1200_NOCASE)",
                                 "SELECT count(*) FROM bad a, bad b WHERE a.x = b.x COLLATE VE1200_NOCASE"}) {
@@ -173,29 +243,47 @@ TEST_F(SqliteMemory, IllFormedTextInEveryEncoding)
             db.text(sql, {}, &rc);
             EXPECT_EQ(rc, SQLITE_ROW) << enc << ": " << sql;
         }
+        // Each as an escape: one character, or the host's error.
+        for (const char *sql : {"SELECT 'a' LIKE x ESCAPE x FROM bad", "SELECT ky_like('a', x, x) FROM bad"}) {
+            sqlite3_stmt *stmt = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(db.handle(), sql, -1, &stmt, nullptr), SQLITE_OK);
+            int rc;
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW || rc == SQLITE_ERROR) {
+                if (rc == SQLITE_ERROR) {
+                    EXPECT_STREQ(sqlite3_errmsg(db.handle()), "ESCAPE expression must be a single character");
+                    break;
+                }
+            }
+            sqlite3_finalize(stmt);
+        }
     }
 }
 
 // The SQL function's UTF-8 fast paths (which pass over whole words of
 // ASCII and two-byte sequences) read ill-formed bytes exactly as the plain
-// matcher does.
+// matcher does with the SQL layer's reading, maximal subparts.
 TEST_F(SqliteMemory, LikeOnArbitraryBytesAgreesWithThePlainMatcher)
 {
     kytest::database db;
     std::mt19937 rng(5);
     // Whole sequences (those of ß, ŉ, İ, ǰ, ſ, ẚ, ẞ, K and ﬁ fold to ASCII;
     // C0 80 and E0 81 81 are overlong forms of 0 and 'A'; ED A0 80 is a
-    // surrogate), cut ones and stray bytes.
+    // surrogate, E0 9F BF overlong; U+FFFD itself, ED 9F BF, E0 A0 80 and the
+    // Deseret letters U+10400 and U+10428 are well-formed), cut ones and
+    // stray bytes.
     const char *pieces[] = {"a", "b", "A", "n", "s", "j", "i", "f", "k", " ", "\x81", "\xC3", "\xC0", "\xC1",
                             "\xE2", "\xFF", "\xF0", "\xE1", "\xEA\xB0", "\xC3\x9F", "\xC5\x89", "\xC4\xB0",
                             "\xC7\xB0", "\xC5\xBF", "\xD0\xB0", "\xD1\x8F", "\xCE\xB1", "\xC3\xA4",
                             "\xD0\xB0", "\xCE\xB1", "\xEA\xB0\x80", "\xED\x9E\xA3", "\xEA\xB0\x80",
                             "\xE0\xA4\x85", "\xE1\xBA\x9A", "\xE1\xBA\x9E", "\xEF\xAC\x81",
-                            "\xE2\x84\xAA", "\xED\xA0\x80", "\xE0\x81\x81", "\xC0\x80"};
+                            "\xE2\x84\xAA", "\xED\xA0\x80", "\xE0\x81\x81", "\xC0\x80",
+                            "\xEF\xBF\xBD", "\xE0\x9F\xBF", "\xED\x9F\xBF", "\xE0\xA0\x80",
+                            "\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"};
     std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1), len(0, 24);
     const char *patterns[] = {"%a%", "%ab%", "%n%", "%ss%", "a%", "%\u00DF%", "%k_%", "%\u0430%",
                               "%j%", "%i_%", "%s%", "%f%", "%k%", "%\u03B1%", "%\u0307%", "%\u02BCn%",
-                              "%\u044F_%", "%\uAC00%"};
+                              "%\u044F_%", "%\uAC00%", "%\uFFFD%", "%\uFFFDa%", "%\uFFFD_\uFFFD%",
+                              "%\U00010428%", "%\U00010400_%", "%\u0800%", "%\uD7FF%"};
     for (int n = 0; n < 20000; n++) {
         std::string text;
         for (size_t k = len(rng); k > 0; k--)
@@ -203,75 +291,109 @@ TEST_F(SqliteMemory, LikeOnArbitraryBytesAgreesWithThePlainMatcher)
         const char *pattern = patterns[n % std::size(patterns)];
         auto got = db.text("SELECT CAST(?2 AS TEXT) LIKE ?1", {pattern, text});
         int expected = ky_sqlite3_like(reinterpret_cast<const uint8_t *>(text.c_str()),
-                                       reinterpret_cast<const uint8_t *>(pattern), 0, ky_utf8_read, ky_utf8_read,
-                                       std::malloc, std::free);
+                                       reinterpret_cast<const uint8_t *>(pattern), 0, kytest::subpart_utf8_read,
+                                       kytest::subpart_utf8_read, std::malloc, std::free);
         ASSERT_EQ(got, std::to_string(expected)) << "case " << n;
     }
 }
 
-// The plain path of a text function: decode up to the 0, map each
-// codepoint, encode what comes out.
-std::string plain_transform(const std::string &text, ky_mapping map, const kytest::codec &codec)
-{
-    kytest::bytes in(text.begin(), text.end());
-    in.resize(in.size() + 2, 0);  // the terminator in either encoding
-    std::u32string out;
-    for (const uint8_t *p = in.data();;) {
-        uint32_t c = 0;
-        p = codec.read(p, &c);
-        if (c == 0)
-            break;
-        const uint8_t *r = map(c);
-        out += r ? kytest::decode_all(r, ky_utf8_read) : std::u32string(1, char32_t(c));
-    }
-    kytest::bytes enc = kytest::encode(out, codec.write);
-    return std::string(enc.begin(), enc.end());
-}
-
-// An overlong form of 0 ends the text, as the terminator does.
-TEST_F(SqliteMemory, OverlongZeroEndsTheText)
+// Ill-formed bytes are copied through, and 0s are characters like others:
+// the whole value is mapped.
+TEST_F(SqliteMemory, IllFormedBytesAndZerosAreKept)
 {
     kytest::database db;
-    for (const char *f : {"upper", "lower", "unaccent"})
-        EXPECT_EQ(db.text(std::string("SELECT hex(") + f + "(CAST(X'61C0806162' AS TEXT)))"),
-                  std::string(f) == "upper" ? "41" : "61");
+    struct {
+        const char *sql, *expected;
+    } cases[] = {
+        {"SELECT hex(upper(CAST(X'61C0806162' AS TEXT)))", "41C0804142"},  // an overlong 0
+        {"SELECT hex(lower(CAST(X'41C0AF42' AS TEXT)))", "61C0AF62"},      // an overlong '/'
+        {"SELECT hex(unaccent(CAST(X'C3A900E9' AS TEXT)))", "6500E9"},
+        {"SELECT hex(upper(CAST(X'6100620063' AS TEXT)))", "4100420043"},
+        {"SELECT hex(upper(CAST(X'EDA080F0908080' AS TEXT)))", "EDA080F0908080"},  // a surrogate, an overlong form
+        {"SELECT hex(upper(CAST(X'E1BD61F09F' AS TEXT)))", "E1BD41F09F"},          // cut short
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(db.text(c.sql), c.expected) << c.sql;
 }
 
-// The text functions' fast paths (ASCII, well-formed two- and three-byte
-// sequences copied or replaced whole) give the plain path's bytes, on
-// random text and on arbitrary bytes, in every encoding.
+// The text functions' fast paths (ASCII, well-formed sequences copied or
+// replaced whole) give the plain path's bytes, on random text and on
+// arbitrary bytes, in every encoding.
 TEST_F(SqliteMemory, TextFunctionsAgreeWithThePlainPath)
 {
     std::mt19937 rng(11);
-    const uint8_t pieces[] = {'a', 'Z', ' ', 0x81, 0xC3, 0x9F, 0xC5, 0x89, 0xCE, 0x90, 0xE1, 0xBE, 0x88, 0xE0,
-                              0xA0, 0x80, 0xED, 0xA0, 0xF0, 0x9F, 0x98, 0x80, 0xFF, 0xD0, 0xB0, 0xCC, 0x81};
+    const uint8_t pieces[] = {'a', 'Z', ' ', 0, 0x81, 0xC3, 0x9F, 0xC5, 0x89, 0xCE, 0x90, 0xE1, 0xBE, 0x88, 0xE0,
+                              0xA0, 0x80, 0xED, 0xA0, 0xF0, 0x9F, 0x98, 0x80, 0xFF, 0xFE, 0xD0, 0xB0, 0xCC, 0x81,
+                              0xD8, 0xDC, 0x3D, 0x01, 0x04, 0x28};
     std::uniform_int_distribution<size_t> pick(0, sizeof pieces - 1), len(0, 40);
     struct {
         const char *name;
         ky_mapping map;
     } functions[] = {{"upper", ky_toupper}, {"lower", ky_tolower}, {"unaccent", ky_tounaccent}};
-    const int sqlite_encodings[] = {SQLITE_UTF8, SQLITE_UTF16LE, SQLITE_UTF16BE, SQLITE_UTF16};
     for (size_t e = 0; e < std::size(kytest::encodings); e++) {
         kytest::database db(kytest::encodings[e]);
         const kytest::codec &codec = kytest::codecs[e];
+        const bool big_endian = e == 2 || (e == 3 && kytest::host_big_endian);
         for (int n = 0; n < 1500; n++) {
-                    std::string raw;
+            std::string raw, hex;
             for (size_t k = len(rng); k > 0; k--)
                 raw.push_back(char(pieces[pick(rng)]));
-            if (codec.unit == 2 && raw.size() % 2)
-                raw.push_back('a');
+            if (codec.unit == 2)
+                raw.resize(raw.size() / 2 * 2);
+            for (unsigned char c : raw)
+                hex += "0123456789ABCDEF"[c >> 4], hex += "0123456789ABCDEF"[c & 15];
             for (const auto &f : functions) {
-                // Bound as text of the database's own encoding: no conversion.
-                std::string query = std::string("SELECT ") + f.name + "(?1)";
+                // A literal cast to text holds the bytes as they are, in the
+                // database's encoding.
+                std::string query = std::string("SELECT ") + f.name + "(CAST(X'" + hex + "' AS TEXT))";
                 sqlite3_stmt *stmt = nullptr;
                 ASSERT_EQ(sqlite3_prepare_v2(db.handle(), query.c_str(), -1, &stmt, nullptr), SQLITE_OK);
-                sqlite3_bind_text64(stmt, 1, raw.data(), raw.size(), SQLITE_STATIC, uint8_t(sqlite_encodings[e]));
                 ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
                 const char *blob = static_cast<const char *>(sqlite3_column_blob(stmt, 0));
                 std::string got(blob ? blob : "", size_t(sqlite3_column_bytes(stmt, 0)));
                 sqlite3_finalize(stmt);
-                ASSERT_EQ(got, plain_transform(raw, f.map, codec)) << f.name << " " << codec.name << " case " << n;
+                ASSERT_EQ(got, kytest::plain_transform(raw, f.map, codec.unit, big_endian))
+                    << f.name << " " << codec.name << " case " << n;
             }
+        }
+    }
+}
+
+// Over random bytes in every encoding, under the address sanitizer with
+// blocks of exactly their size, every text matches itself, and itself with
+// a '%' before or after it: a maximal ill-formed subpart reads as one
+// U+FFFD and never takes the '%' after it. (In UTF-16 databases the LIKE
+// operator is given SQLite's conversion of the values to UTF-8, which
+// reads an unpaired surrogate together with the unit after it; ky_like
+// reads the database's own bytes.) That the text functions keep the bytes
+// of every ill-formed subpart, TextFunctionsAgreeWithThePlainPath shows.
+TEST_F(SqliteMemory, ArbitraryBytesMatchThemselves)
+{
+    std::mt19937 rng(23);
+    const uint8_t pieces[] = {'a', '%', '_', '!', 0, 0x80, 0xBF, 0xC0, 0xC1, 0xC3, 0xDF, 0xE0, 0xE1, 0xED, 0xEF,
+                              0xF0, 0xF4, 0xF5, 0xFF, 0xA0, 0xD8, 0xDB, 0xDC, 0xDF, 0xFE, 0x00};
+    std::uniform_int_distribution<size_t> pick(0, sizeof pieces - 1), len(0, 24);
+    for (size_t e = 0; e < std::size(kytest::encodings); e++) {
+        kytest::database db(kytest::encodings[e]);
+        db.exec("CREATE TABLE t(x TEXT)");
+        db.exec("BEGIN");
+        for (int n = 0; n < 1000; n++) {
+            std::string hex;
+            for (size_t k = len(rng) / kytest::codecs[e].unit * kytest::codecs[e].unit; k > 0; k--) {
+                uint8_t b = pieces[pick(rng)];
+                hex += "0123456789ABCDEF"[b >> 4], hex += "0123456789ABCDEF"[b & 15];
+            }
+            db.exec("INSERT INTO t VALUES (CAST(X'" + hex + "' AS TEXT))");
+        }
+        db.exec("COMMIT");
+        for (const char *sql : {"SELECT count(*) FROM t WHERE x LIKE x",
+                                "SELECT count(*) FROM t WHERE ky_like(x, x)",
+                                "SELECT count(*) FROM t WHERE ky_like(x || '%', x) AND ky_like('%' || x, x)",
+                                "SELECT count(*) FROM t WHERE ky_like(x || '%', x || 'tail')"}) {
+            EXPECT_EQ(db.text(sql), "1000") << kytest::encodings[e] << ": " << sql;
+        }
+        if (e == 0) {
+            EXPECT_EQ(db.text("SELECT count(*) FROM t WHERE x LIKE x || '%' AND x LIKE '%' || x"), "1000");
         }
     }
 }

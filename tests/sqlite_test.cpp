@@ -48,10 +48,19 @@ TEST(Sqlite, TextFunctionsInEveryEncoding)
         {"SELECT upper('')", ""},
         {"SELECT typeof(upper(''))", "text"},
         {"SELECT upper(NULL)", std::nullopt},
-        {"SELECT upper(42)", std::nullopt},
-        {"SELECT lower(4.5)", std::nullopt},
-        {"SELECT unaccent(X'41')", std::nullopt},
+        {"SELECT unaccent(NULL)", std::nullopt},
+        // Numbers as the host's text of them, as SQLite's own upper() takes them.
+        {"SELECT upper(42)", "42"},
+        {"SELECT lower(4.5)", "4.5"},
+        {"SELECT typeof(upper(7))", "text"},
+        {"SELECT unaccent(-1e300)", "-1.0e+300"},
         {"SELECT upper('\U0001F600a\U0001F600')", "\U0001F600A\U0001F600"},
+        // Letters above U+FFFF: Deseret, Old Hungarian, Adlam.
+        {"SELECT upper('\U00010428\U00010CC0\U0001E922')", "\U00010400\U00010C80\U0001E900"},
+        {"SELECT lower('\U00010400\U00010C80\U0001E900')", "\U00010428\U00010CC0\U0001E922"},
+        // The whole value, past a 0.
+        {"SELECT upper('a' || char(0) || 'b') = 'A' || char(0) || 'B'", "1"},
+        {"SELECT lower('A' || char(0) || 'B') = 'a' || char(0) || 'B'", "0"},
     };
     for (const char *enc : kytest::encodings) {
         database db(enc);
@@ -102,8 +111,11 @@ const like_case like_cases[] = {
     {"%!%", "x!y", "!", 0}, {"%!%%", "x%y", "!", 1}, {"%!%", "x%", "!", 1},
     {"a%", "%", "a", 1}, {"A%", "%", "A", 1}, {"A%", "a", "A", 0}, {"a%", "A", "A", 1},
     {"\u00DF!_", "SS_", "!", 1},
-    // An escape text that is not one codepoint.
-    {"a", "a", "", 0}, {"a", "a", "ab", 0},
+    // The escape character may be a wildcard, which then is the escape only.
+    {"%%", "%", "%", 1}, {"a%", "ab", "%", 0}, {"__", "_", "_", 1}, {"_a", "xa", "_", 0},
+    // Letters above U+FFFF fold too.
+    {"\U00010400%", "\U00010428x", nullptr, 1}, {"%\U0001E922", "x\U0001E900", nullptr, 1},
+    {"_\U000118A0", "a\U000118C0", nullptr, 1}, {"\U00016E40", "\U00016E41", nullptr, 0},
 };
 
 }  // namespace
@@ -119,16 +131,54 @@ TEST(Sqlite, LikeInEveryEncoding)
                 << enc << ": '" << c.text << "' LIKE '" << c.pattern << "'" << (c.escape ? " ESCAPE " : "")
                 << (c.escape ? c.escape : "");
         }
-        EXPECT_EQ(db.text("SELECT like('a', NULL)"), "0");
-        EXPECT_EQ(db.text("SELECT like(NULL, 'a')"), "0");
-        EXPECT_EQ(db.text("SELECT like('1', 1)"), "0");
-        EXPECT_EQ(db.text("SELECT like('a', 'a', NULL)"), "0");
+        // As with the host's LIKE: NULL gives NULL, numbers are their text.
+        EXPECT_EQ(db.text("SELECT like('a', NULL)"), std::nullopt);
+        EXPECT_EQ(db.text("SELECT like(NULL, 'a')"), std::nullopt);
+        EXPECT_EQ(db.text("SELECT like('a', 'a', NULL)"), std::nullopt);
+        EXPECT_EQ(db.text("SELECT count(*) FROM (SELECT NULL AS x) WHERE x NOT LIKE 'a%'"), "0");
+        EXPECT_EQ(db.text("SELECT like('1', 1)"), "1");
+        EXPECT_EQ(db.text("SELECT 123 LIKE '12%'"), "1");
+        // An escape that is not one character is the host's error.
+        for (const char *escape : {"", "ab", "\u00DF\u00DF"}) {
+            int rc = 0;
+            db.text("SELECT 'a' LIKE 'a' ESCAPE ?", {escape}, &rc);
+            EXPECT_EQ(rc, SQLITE_ERROR) << enc << " '" << escape << "'";
+            EXPECT_STREQ(sqlite3_errmsg(db.handle()), "ESCAPE expression must be a single character");
+        }
         // A pattern over the connection's limit is refused, as by the host.
         sqlite3_limit(db.handle(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 10);
         int rc = 0;
         db.text("SELECT 'a' LIKE ?", {std::string(40, '%')}, &rc);
         EXPECT_EQ(rc, SQLITE_ERROR);
         EXPECT_STREQ(sqlite3_errmsg(db.handle()), "LIKE or GLOB pattern too complex");
+    }
+}
+
+// The pattern length limit counts the pattern's bytes in UTF-8 whatever the
+// database's encoding, at the limit and one past it, as SQLite's own LIKE
+// does (and ky_like, which reads UTF-16 itself, counts the same).
+TEST(Sqlite, LikePatternLimitCountsUtf8Bytes)
+{
+    struct {
+        std::string pattern;
+        bool too_long;  // with a limit of 12
+    } cases[] = {
+        {std::string(12, 'a'), false}, {std::string(13, 'a'), true},
+        {"\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9", false}, {"\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9a", true},
+        {"\uD55C\uD55C\uD55C\uD55C", false}, {"\uD55C\uD55C\uD55C\uD55Ca", true},  // 8 bytes in UTF-16
+        {"\U0001F600\U0001F600\U0001F600", false}, {"\U0001F600\U0001F600\U0001F600a", true},
+    };
+    for (const char *enc : kytest::encodings) {
+        database ours(enc), stock(enc, nullptr, ":memory:", false);
+        for (sqlite3 *db : {ours.handle(), stock.handle()})
+            sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 12);
+        for (const auto &c : cases) {
+            const std::vector<kytest::value> params = {{SQLITE_TEXT, c.pattern}};
+            const kytest::outcome want = kytest::run(stock.handle(), "SELECT 'x' LIKE ?1", params);
+            EXPECT_EQ(want.rc == SQLITE_ERROR, c.too_long) << enc << " " << c.pattern;
+            for (const char *sql : {"SELECT 'x' LIKE ?1", "SELECT ky_like(?1, 'x')", "SELECT like(?1, 'x', '!')"})
+                EXPECT_EQ(kytest::run(ours.handle(), sql, params), want) << enc << " " << sql << " " << c.pattern;
+        }
     }
 }
 
@@ -270,49 +320,78 @@ TEST(Sqlite, CollationsInEveryEncoding)
     }
 }
 
-// The callbacks read keys within their lengths only, whatever the bytes.
+// The callbacks read keys within their lengths only, whatever the bytes,
+// each maximal ill-formed subpart as one U+FFFD.
 TEST(Sqlite, CollationKeysAreReadWithinTheirLengths)
 {
     using kytest::bytes;
     using callback = int (*)(void *, int, const void *, int, const void *);
+    const bytes fffd = {0xEF, 0xBF, 0xBD};
+    auto cat = [](std::initializer_list<bytes> parts) {
+        bytes out;
+        for (const bytes &p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
     struct {
+        const char *what;
         callback cb;
         bytes a, b;
         int expected;
     } cases[] = {
-        {ky_sqlite3_coll_utf8, {'a', 0xE2}, {'a', 0xEF, 0xBF, 0xBD}, 0},          // cut short: U+FFFD
-        {ky_sqlite3_coll_utf8, {'a', 0xF0, 0x9F, 0x98}, {'a', 0xEF, 0xBF, 0xBD}, 0},
-        {ky_sqlite3_coll_utf8, {0xE2, 'a'}, {0xEF, 0xBF, 0xBD}, 0},  // wants 3 bytes: the key ends in it
-        {ky_sqlite3_casecoll_utf8, {'S', 0xC3}, {'s', 0xEF, 0xBF, 0xBD}, 0},
-        {ky_sqlite3_coll_utf16le, {'a', 0, 'b'}, {'a', 0, 0xFD, 0xFF}, 0},           // odd length
-        {ky_sqlite3_coll_utf16le, {'a', 0, 0x3D, 0xD8}, {'a', 0, 0xFD, 0xFF}, 0},    // a pair cut short
-        {ky_sqlite3_coll_utf16be, {0, 'a', 0xD8}, {0, 'a', 0xFF, 0xFD}, 0},
-        {ky_sqlite3_casecoll_utf16le, {'A', 0, 0x3D, 0xD8, 0x00, 0xDE}, {'a', 0, 0x3D, 0xD8, 0x00, 0xDE}, 0},
-        {ky_sqlite3_coll_utf8, {}, {}, 0},
-        {ky_sqlite3_coll_utf8, {}, {'a'}, -1},
+        {"a lead byte cut short by the key's end", ky_sqlite3_coll_utf8, {'a', 0xE2}, cat({{'a'}, fffd}), 0},
+        {"a four-byte sequence cut short: one U+FFFD", ky_sqlite3_coll_utf8, {'a', 0xF0, 0x9F, 0x98},
+         cat({{'a'}, fffd}), 0},
+        {"a subpart never takes the ASCII byte after it", ky_sqlite3_coll_utf8, {0xE2, 'a'}, fffd, 1},
+        {"the ASCII byte reads as itself", ky_sqlite3_coll_utf8, {0xE2, 'a'}, cat({fffd, {'a'}}), 0},
+        {"nor the lead byte after it", ky_sqlite3_coll_utf8, {0xE1, 0x80, 0xE1, 0x80, 0x80},
+         cat({fffd, {0xE1, 0x80, 0x80}}), 0},
+        {"an overlong '/': one U+FFFD a byte", ky_sqlite3_coll_utf8, {0xC0, 0xAF}, cat({fffd, fffd}), 0},
+        {"an overlong '/' is no '/'", ky_sqlite3_coll_utf8, {0xC0, 0xAF}, {'/'}, 1},
+        {"a surrogate's form", ky_sqlite3_coll_utf8, {0xED, 0xA0, 0x80}, cat({fffd, fffd, fffd}), 0},
+        {"above U+10FFFF", ky_sqlite3_coll_utf8, {0xF4, 0x90, 0x80, 0x80}, cat({fffd, fffd, fffd, fffd}), 0},
+        {"folded beside a subpart", ky_sqlite3_casecoll_utf8, {'S', 0xC3}, cat({{'s'}, fffd}), 0},
+        {"an odd last byte", ky_sqlite3_coll_utf16le, {'a', 0, 'b'}, {'a', 0, 0xFD, 0xFF}, 0},
+        {"a pair cut short", ky_sqlite3_coll_utf16le, {'a', 0, 0x3D, 0xD8}, {'a', 0, 0xFD, 0xFF}, 0},
+        {"an unpaired high surrogate keeps the unit after it", ky_sqlite3_coll_utf16le, {0x3D, 0xD8, 'a', 0},
+         {0xFD, 0xFF, 'a', 0}, 0},
+        {"a lone low surrogate", ky_sqlite3_coll_utf16le, {0x00, 0xDC, 'a', 0}, {0xFD, 0xFF, 'a', 0}, 0},
+        {"an odd last byte, big-endian", ky_sqlite3_coll_utf16be, {0, 'a', 0xD8}, {0, 'a', 0xFF, 0xFD}, 0},
+        {"a pair folded", ky_sqlite3_casecoll_utf16le, {'A', 0, 0x3D, 0xD8, 0x00, 0xDE},
+         {'a', 0, 0x3D, 0xD8, 0x00, 0xDE}, 0},
+        {"a Deseret pair folded", ky_sqlite3_casecoll_utf16le, {0x01, 0xD8, 0x00, 0xDC}, {0x01, 0xD8, 0x28, 0xDC}, 0},
+        {"empty keys", ky_sqlite3_coll_utf8, {}, {}, 0},
+        {"the empty key first", ky_sqlite3_coll_utf8, {}, {'a'}, -1},
     };
     for (const auto &c : cases) {
         kytest::heap_text a(c.a), b(c.b);
-        EXPECT_EQ(c.cb(nullptr, int(a.size()), a.data(), int(b.size()), b.data()), c.expected) << (&c - cases);
-        EXPECT_EQ(c.cb(nullptr, int(b.size()), b.data(), int(a.size()), a.data()), -c.expected) << (&c - cases);
+        EXPECT_EQ(c.cb(nullptr, int(a.size()), a.data(), int(b.size()), b.data()), c.expected) << c.what;
+        EXPECT_EQ(c.cb(nullptr, int(b.size()), b.data(), int(a.size()), a.data()), -c.expected) << c.what;
     }
 }
 
 namespace {
 
-// A routine table that records the registrations, passes them on to the
-// real SQLite and refuses the collation registration numbered fail_at.
+// A routine table that records the registrations (and, marked "-", the
+// removals), passes them on to the real SQLite and refuses the
+// registration numbered fail_at.
 struct recorder {
     std::vector<std::string> rows;
+    int registrations = 0;
     int fail_at = -1;
 } record;
+
+bool refused(bool removal)
+{
+    return !removal && ++record.registrations == record.fail_at;
+}
 
 int recording_create_function(sqlite3 *db, const char *name, int args, int enc, void *data,
                               void (*fn)(sqlite3_context *, int, sqlite3_value **),
                               void (*step)(sqlite3_context *, int, sqlite3_value **), void (*final)(sqlite3_context *))
 {
-    record.rows.push_back(std::string(name) + "/" + std::to_string(args) + "/" + std::to_string(enc));
-    if (int(record.rows.size()) == record.fail_at)
+    record.rows.push_back(std::string(fn ? "" : "-") + name + "/" + std::to_string(args) + "/" + std::to_string(enc));
+    if (refused(fn == nullptr))
         return SQLITE_BUSY;
     return sqlite3_create_function(db, name, args, enc, data, fn, step, final);
 }
@@ -320,32 +399,48 @@ int recording_create_function(sqlite3 *db, const char *name, int args, int enc, 
 int recording_create_collation(sqlite3 *db, const char *name, int enc, void *data,
                                int (*cmp)(void *, int, const void *, int, const void *))
 {
-    record.rows.push_back(std::string(name) + "/" + std::to_string(enc));
-    if (int(record.rows.size()) == record.fail_at)
+    record.rows.push_back(std::string(cmp ? "" : "-") + name + "/" + std::to_string(enc));
+    if (refused(cmp == nullptr))
         return SQLITE_BUSY;
     return sqlite3_create_collation(db, name, enc, data, cmp);
 }
+
+const int all_encodings[] = {SQLITE_UTF8, SQLITE_UTF16LE, SQLITE_UTF16BE, SQLITE_UTF16};
 
 std::vector<std::string> expected_rows()
 {
     const int flags = SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     std::vector<std::string> rows;
-    auto functions = [&](const char *name, int args) {
-        for (int enc : {SQLITE_UTF8, SQLITE_UTF16LE, SQLITE_UTF16BE, SQLITE_UTF16})
+    auto functions = [&](const char *name, int args, std::initializer_list<int> encodings) {
+        for (int enc : encodings)
             rows.push_back(std::string(name) + "/" + std::to_string(args) + "/" + std::to_string(enc | flags));
     };
     auto collations = [&](const char *name) {
-        for (int enc : {SQLITE_UTF8, SQLITE_UTF16LE, SQLITE_UTF16BE, SQLITE_UTF16})
+        for (int enc : all_encodings)
             rows.push_back(std::string(name) + "/" + std::to_string(enc));
     };
-    functions("like", 2);
+    const auto every = {SQLITE_UTF8, SQLITE_UTF16LE, SQLITE_UTF16BE, SQLITE_UTF16};
+    functions("like", 2, {SQLITE_UTF8});
     collations("VE1200");
     collations("VE1200_NOCASE");
-    functions("upper", 1);
-    functions("lower", 1);
-    functions("unaccent", 1);
-    functions("like", 3);
+    functions("upper", 1, every);
+    functions("lower", 1, every);
+    functions("unaccent", 1, every);
+    functions("like", 3, {SQLITE_UTF8});
+    functions("ky_upper", 1, every);
+    functions("ky_lower", 1, every);
+    functions("ky_like", 2, every);
+    functions("ky_like", 3, every);
     return rows;
+}
+
+// The removal of a recorded registration, as the entry point makes it.
+std::string removal_of(const std::string &row)
+{
+    const int flags = SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    size_t slash = row.rfind('/');
+    int enc = std::stoi(row.substr(slash + 1)) & ~flags;
+    return "-" + row.substr(0, slash + 1) + std::to_string(enc);
 }
 
 }  // namespace
@@ -368,12 +463,25 @@ const sqlite3_api_routines *host_routines()
     return captured;
 }
 
+// Whether the statement prepares, and what its first column is.
+std::optional<std::string> prepared_text(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    std::optional<std::string> out;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        out = sqlite3_column_type(stmt, 0) == SQLITE_NULL ? "NULL"
+                                                           : reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+    return out;
+}
+
 TEST(Sqlite, RegistrationOrderAndFailure)
 {
     ASSERT_NE(host_routines(), nullptr);
     sqlite3_api_routines api = *host_routines();
     api.create_function = recording_create_function;
     api.create_collation = recording_create_collation;
+    const std::vector<std::string> all = expected_rows();
     for (auto entry : {sqlite3_kytext_init, sqlite3_kysqlite_init}) {
         sqlite3 *db = nullptr;
         ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
@@ -381,26 +489,206 @@ TEST(Sqlite, RegistrationOrderAndFailure)
         char *err = reinterpret_cast<char *>(&record);  // must stay untouched
         EXPECT_EQ(entry(db, &err, &api), SQLITE_OK);
         EXPECT_EQ(err, reinterpret_cast<char *>(&record));
-        EXPECT_EQ(record.rows, expected_rows());
+        EXPECT_EQ(record.rows, all);
         sqlite3_close(db);
 
-        // The host refuses the fifth registration, the first collation.
-        ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-        record = {};
-        record.fail_at = 5;
-        EXPECT_EQ(entry(db, &err, &api), SQLITE_BUSY);
-        std::vector<std::string> first_five = expected_rows();
-        first_five.resize(5);
-        EXPECT_EQ(record.rows, first_five);
-        // The four "like" rows are in force; nothing after them is.
-        sqlite3_stmt *stmt = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT 'STRASSE' LIKE 'stra\u00DFe'", -1, &stmt, nullptr), SQLITE_OK);
-        ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-        EXPECT_EQ(sqlite3_column_int(stmt, 0), 1);
-        sqlite3_finalize(stmt);
-        EXPECT_NE(sqlite3_prepare_v2(db, "SELECT 'a' < 'b' COLLATE VE1200", -1, &stmt, nullptr), SQLITE_OK);
-        EXPECT_NE(sqlite3_prepare_v2(db, "SELECT unaccent('a')", -1, &stmt, nullptr), SQLITE_OK);
-        sqlite3_close(db);
+        // The host refuses each registration in turn: the ones before it
+        // are taken back, last first, and the message names the refused one.
+        for (int fail_at = 1; fail_at <= int(all.size()); fail_at++) {
+            ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+            record = {};
+            record.fail_at = fail_at;
+            err = nullptr;
+            EXPECT_EQ(entry(db, &err, &api), SQLITE_BUSY);
+            std::vector<std::string> rows(all.begin(), all.begin() + fail_at);
+            for (int k = fail_at - 1; k-- > 0;)
+                rows.push_back(removal_of(all[size_t(k)]));
+            EXPECT_EQ(record.rows, rows) << fail_at;
+            ASSERT_NE(err, nullptr);
+            const std::string refused_name = all[size_t(fail_at - 1)].substr(0, all[size_t(fail_at - 1)].find('/'));
+            EXPECT_NE(std::string(err).find("registering the " + std::string(fail_at > 1 && fail_at <= 9
+                                                                                    ? "collation"
+                                                                                    : "function") +
+                                            " \"" + refused_name + "\" failed"),
+                      std::string::npos)
+                << err;
+            sqlite3_free(err);
+            // None of kytext is in force.
+            EXPECT_NE(prepared_text(db, "SELECT 'STRASSE' LIKE 'stra\u00DFe'"), "1") << fail_at;
+            EXPECT_EQ(prepared_text(db, "SELECT 'a' < 'b' COLLATE VE1200"), std::nullopt);
+            EXPECT_EQ(prepared_text(db, "SELECT unaccent('a')"), std::nullopt);
+            EXPECT_EQ(prepared_text(db, "SELECT ky_upper('a')"), std::nullopt);
+            // A load that succeeds then brings all of it.
+            EXPECT_EQ(entry(db, nullptr, host_routines()), SQLITE_OK);
+            EXPECT_EQ(prepared_text(db, "SELECT upper('stra\u00DFe') || ('STRASSE' LIKE 'stra\u00DFe')"),
+                      "STRASSE1");
+            sqlite3_close(db);
+        }
+    }
+}
+
+// SELECT load_extension(...) runs inside a statement, when SQLite lets no
+// function of its own be replaced: the load is refused before it registers
+// anything, with a message that says how to load kytext instead, and the
+// connection goes on with SQLite's own functions.
+TEST(Sqlite, LoadInsideARunningStatementIsRefused)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    sqlite3_enable_load_extension(db, 1);
+    sqlite3_stmt *stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT load_extension(?1)", -1, &stmt, nullptr), SQLITE_OK);
+    sqlite3_bind_text(stmt, 1, KYTEXT_LIBRARY, -1, SQLITE_STATIC);
+    EXPECT_EQ(sqlite3_step(stmt), SQLITE_ERROR);
+    const std::string message = sqlite3_errmsg(db);
+    EXPECT_NE(message.find("while a statement runs"), std::string::npos) << message;
+    EXPECT_NE(message.find(".load"), std::string::npos) << message;
+    sqlite3_finalize(stmt);
+    EXPECT_EQ(prepared_text(db, "SELECT upper('stra\u00DFe') || ('\u00C4' LIKE '\u00E4')"), "STRA\u00DFE0");
+    EXPECT_EQ(prepared_text(db, "SELECT ky_upper('a')"), std::nullopt);
+    EXPECT_EQ(prepared_text(db, "SELECT 'a' < 'b' COLLATE VE1200"), std::nullopt);
+    // Also while another statement on the connection is between rows.
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT 1 UNION ALL SELECT 2", -1, &stmt, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    char *err = nullptr;
+    EXPECT_EQ(sqlite3_load_extension(db, KYTEXT_LIBRARY, nullptr, &err), SQLITE_ERROR);
+    EXPECT_NE(std::string(err ? err : "").find("while a statement runs"), std::string::npos);
+    sqlite3_free(err);
+    sqlite3_finalize(stmt);
+    // Once no statement runs, the load works.
+    EXPECT_EQ(sqlite3_load_extension(db, KYTEXT_LIBRARY, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(prepared_text(db, "SELECT upper('stra\u00DFe') || ('\u00C4' LIKE '\u00E4')"), "STRASSE1");
+    sqlite3_close(db);
+}
+
+// PRAGMA case_sensitive_like puts SQLite's own LIKE back, for UTF-8, with
+// its index optimisation. kytext's "like" is registered for UTF-8 alone,
+// so SQLite's then serves every encoding: no result depends on whether the
+// index is used. Before the pragma, a LIKE on an indexed column scans (the
+// optimisation is SQLite's own LIKE's), and ky_like stays kytext's.
+TEST(Sqlite, CaseSensitiveLikeLeavesNoResultToThePlan)
+{
+    for (const char *enc : kytest::encodings) {
+        database db(enc);
+        db.exec("CREATE TABLE t(x TEXT)");
+        db.exec("CREATE INDEX t_x ON t(x)");
+        db.exec("INSERT INTO t VALUES ('abc'), ('ABC'), ('\u00E4bc'), ('\u00C4BC'), ('abd'), ('Abc'), ('ab')");
+        auto count = [&](const char *where) {
+            return db.text(std::string("SELECT count(*) FROM t ") + where);
+        };
+        auto plan = [&](const char *where) {
+            std::string p, sql = std::string("EXPLAIN QUERY PLAN SELECT * FROM t ") + where;
+            sqlite3_stmt *stmt = nullptr;
+            EXPECT_EQ(sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &stmt, nullptr), SQLITE_OK);
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                p += reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3));
+            sqlite3_finalize(stmt);
+            return p;
+        };
+        EXPECT_EQ(count("NOT INDEXED WHERE x LIKE 'ab%'"), "5") << enc;
+        EXPECT_EQ(count("WHERE x LIKE 'ab%'"), "5") << enc;
+        EXPECT_EQ(count("WHERE x LIKE '\u00E4%'"), "2") << enc;
+        EXPECT_EQ(plan("WHERE x LIKE 'ab%'").find("USING"), std::string::npos) << enc << ": " << plan("WHERE x LIKE 'ab%'");
+        for (const char *setting : {"ON", "OFF"}) {
+            db.exec(std::string("PRAGMA case_sensitive_like = ") + setting);
+            const bool on = setting[1] == 'N';
+            // SQLite's own LIKE: ASCII case only, the same by index or scan.
+            EXPECT_EQ(count("WHERE x LIKE 'ab%'"), on ? "3" : "5") << enc << " " << setting;
+            EXPECT_EQ(count("NOT INDEXED WHERE x LIKE 'ab%'"), on ? "3" : "5") << enc << " " << setting;
+            EXPECT_EQ(count("WHERE x LIKE '\u00E4%'"), "1") << enc << " " << setting;
+            EXPECT_EQ(count("NOT INDEXED WHERE x LIKE '\u00E4%'"), "1") << enc << " " << setting;
+            EXPECT_EQ(count("WHERE ky_like('\u00E4%', x)"), "2") << enc << " " << setting;
+            if (on) {
+                EXPECT_NE(plan("WHERE x LIKE 'ab%'").find("USING"), std::string::npos) << enc;
+            }
+        }
+        // Loading kytext again brings its LIKE back.
+        db.load(nullptr);
+        EXPECT_EQ(count("WHERE x LIKE '\u00E4%'"), "2") << enc;
+    }
+}
+
+// Schemas that use the ky_ names fail loudly where kytext is missing,
+// instead of falling back to SQLite's own functions, as upper() and LIKE
+// do (after which index and table disagree).
+TEST(Sqlite, KyNamesFailLoudlyWithoutKytext)
+{
+    std::string file = testing::TempDir() + "kytext_ky_names.db";
+    std::remove(file.c_str());
+    {
+        database db("UTF-8", nullptr, file.c_str());
+        db.exec("CREATE TABLE t(x TEXT, u TEXT GENERATED ALWAYS AS (ky_upper(x)) STORED, "
+                "CHECK (ky_like('%', x)))");
+        db.exec("CREATE INDEX t_lower ON t(ky_lower(x))");
+        db.exec("INSERT INTO t(x) VALUES ('stra\u00DFe'), ('\U00010428')");
+        EXPECT_EQ(db.text("SELECT group_concat(u, ',') FROM t"), "STRASSE,\U00010400");
+        EXPECT_EQ(db.text("SELECT x FROM t WHERE ky_lower(x) = ky_lower('STRA\u00DFE')"), "stra\u00DFe");
+        EXPECT_EQ(db.text("PRAGMA integrity_check"), "ok");
+    }
+    {
+        database stock("UTF-8", nullptr, file.c_str(), false);
+        for (const char *sql : {"INSERT INTO t(x) VALUES ('x')", "SELECT x FROM t WHERE ky_lower(x) = 'a'",
+                                "REINDEX t_lower"}) {
+            const kytest::outcome o = kytest::run(stock.handle(), sql, {});
+            EXPECT_NE(o.error.find("function: ky_"), std::string::npos) << sql << ": " << o;
+        }
+    }
+    std::remove(file.c_str());
+}
+
+// The host reads a UTF-16 result that begins with FE FF or FF FE as one
+// with a byte-order mark: a result that begins with U+FEFF or U+FFFE keeps
+// it, in its own byte order, as SQLite's own upper() keeps it.
+TEST(Sqlite, Utf16ResultsKeepALeadingFeffOrFffe)
+{
+    for (const char *enc : kytest::encodings) {
+        database ours(enc), stock(enc, nullptr, ":memory:", false);
+        for (const char *sql : {"SELECT upper(char(65279) || 'ab')", "SELECT lower(char(65534) || 'AB')",
+                                "SELECT upper(char(65534))", "SELECT lower(char(65279))",
+                                "SELECT lower(char(65279, 65279) || 'x')", "SELECT upper(char(65534, 65279))",
+                                "SELECT upper('a' || char(65279))"}) {
+            const kytest::outcome got = kytest::run(ours.handle(), sql, {});
+            EXPECT_EQ(got, kytest::run(stock.handle(), sql, {})) << enc << ": " << sql;
+            EXPECT_EQ(got.type, SQLITE_TEXT);
+        }
+        EXPECT_EQ(ours.text("SELECT unaccent(char(65279) || 'e\u0301') = char(65279) || 'e'"), "1") << enc;
+    }
+}
+
+// Every letter above U+FFFF that Unicode 12.0 maps, through upper, lower,
+// LIKE and VE1200_NOCASE, in every encoding.
+TEST(Sqlite, SupplementaryLettersThroughSql)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;  // capital, small
+    for (uint32_t cp = 0x10000; cp <= 0x10FFFF; cp++)
+        if (const uint8_t *lower = ky_tolower(cp)) {
+            uint32_t small = 0;
+            ky_utf8_read(lower, &small);
+            pairs.emplace_back(cp, small);
+        }
+    ASSERT_EQ(pairs.size(), 225u);
+    auto utf8_of = [](uint32_t cp) {
+        uint8_t buf[4];
+        return std::string(reinterpret_cast<char *>(buf), size_t(ky_utf8_write(cp, buf) - buf));
+    };
+    std::string capitals, smalls;
+    for (const auto &[capital, small] : pairs)
+        capitals += utf8_of(capital), smalls += utf8_of(small);
+    for (const char *enc : kytest::encodings) {
+        database db(enc);
+        EXPECT_EQ(db.text("SELECT upper(?)", {smalls}), capitals) << enc;
+        EXPECT_EQ(db.text("SELECT lower(?)", {capitals}), smalls) << enc;
+        EXPECT_EQ(db.text("SELECT ?1 LIKE ?2 AND ?2 LIKE ?1", {capitals, smalls}), "1") << enc;
+        EXPECT_EQ(db.text("SELECT ?1 = ?2 COLLATE VE1200_NOCASE", {capitals, smalls}), "1") << enc;
+        EXPECT_EQ(db.text("SELECT ?1 = ?2 COLLATE VE1200", {capitals, smalls}), "0") << enc;
+        for (const auto &[capital, small] : pairs) {
+            const std::string c = utf8_of(capital), s = utf8_of(small);
+            ASSERT_EQ(db.text("SELECT (?1 LIKE ?2) || (ky_like('%' || ?1, 'x' || ?2)) || (?1 = ?2 COLLATE "
+                              "VE1200_NOCASE) || (upper(?2) = ?1) || (lower(?1) = ?2)",
+                              {c, s}),
+                      "11111")
+                << enc << " " << std::hex << capital;
+        }
     }
 }
 
@@ -413,7 +701,7 @@ TEST(Sqlite, RealUseWithIndexesAndGeneratedColumns)
     for (const std::string &w : kytest::corpus_lines("words-tr.txt", 2000))
         words.push_back(w);
     if (words.empty())
-        GTEST_SKIP() << "no corpus";
+        GTEST_SKIP() << kytest::no_corpus();
     std::string file = testing::TempDir() + "kytext_real_use.db";
     std::remove(file.c_str());
     {

@@ -92,21 +92,63 @@ inline std::u32string decode_all(const uint8_t *text, ky_decoder read)
 
 }  // namespace kytest
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 
 namespace kytest {
 
-// Lines of a file of the shared corpus, or nothing when it is absent.
-inline std::vector<std::string> corpus_lines(const std::string &name, size_t most = SIZE_MAX)
+inline bool in_ci()
+{
+    const char *ci = std::getenv("CI");
+    return ci && std::string_view(ci) == "true";
+}
+
+inline std::vector<std::string> read_lines(std::ifstream &in, size_t most)
 {
     std::vector<std::string> out;
-    std::ifstream in(std::string(KYTEXT_CORPUS_DIR) + "/" + name);
     std::string line;
     while (out.size() < most && std::getline(in, line))
         if (!line.empty())
             out.push_back(line);
     return out;
+}
+
+// Lines of a file of the multilingual corpus, or nothing when it is absent,
+// which is allowed outside CI only: CI always runs the tests over it.
+inline std::vector<std::string> corpus_lines(const std::string &name, size_t most = SIZE_MAX)
+{
+    std::string path = std::string(KYTEXT_CORPUS_DIR) + "/" + name;
+    std::ifstream in(path);
+    if (!in) {
+        if (in_ci()) {
+            std::fprintf(stderr, "no corpus file %s: CI runs the tests over the corpus (../shared/corpus)\n",
+                         path.c_str());
+            std::exit(1);
+        }
+        std::printf("no corpus file %s: the tests that need it are skipped\n", path.c_str());
+    }
+    return read_lines(in, most);
+}
+
+// Why a test that needs the corpus was skipped.
+inline std::string no_corpus()
+{
+    return std::string("no corpus in ") + KYTEXT_CORPUS_DIR +
+           " (optional outside CI: ../shared/corpus beside the checkout, or -DKYTEXT_CORPUS=DIR)";
+}
+
+// Lines of a fixture of the repository (tests/fixtures/): always there.
+inline std::vector<std::string> fixture_lines(const std::string &name)
+{
+    std::string path = std::string(KYTEXT_FIXTURE_DIR) + "/" + name;
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "cannot open the fixture %s\n", path.c_str());
+        std::exit(1);
+    }
+    return read_lines(in, SIZE_MAX);
 }
 
 inline std::u32string codepoints_of(const std::string &utf8_text)

@@ -51,7 +51,7 @@ TEST(Threads, CFunctionsGiveTheSameResultsOnEveryThread)
     for (const std::string &w : kytest::corpus_lines("words-el.txt", 2000))
         words.push_back(w);
     if (words.empty())
-        GTEST_SKIP() << "no corpus";
+        GTEST_SKIP() << kytest::no_corpus();
     auto u8 = [](const std::string &s) { return reinterpret_cast<const uint8_t *>(s.c_str()); };
     auto signature = [&] {
         long sum = 0;

@@ -27,6 +27,8 @@ TEST(Weight, TellingRows)
         {0x0020, 12270}, {0xFA05, 12270}, {0x0009, 12247}, {0xF929, 12247}, {0xFA92, 12247},
         {0x4E00, 32206}, {0xAC00, 56270}, {0x0301, 13007}, {0x1F600, 140750}, {0x005E, 0x5E + 12238},
         {0x00A9, 0xA9 + 12238}, {0x1FFFFF, 0x1FFFFF + 12238},
+        // Values where that sum would overflow weigh the most.
+        {0x7FFFFFFFu - 12238, INT32_MAX}, {0x7FFFFFFFu - 12237, INT32_MAX}, {0xFFFFFFFFu, INT32_MAX},
     };
     for (const auto &r : rows)
         EXPECT_EQ(w(r.cp), r.weight) << std::hex << r.cp;
@@ -64,4 +66,11 @@ TEST(Weight, EveryCodepointWeighsPositively)
 {
     for (uint32_t cp = 1; cp <= 0x1FFFFF; cp++)
         ASSERT_GT(w(cp), 0) << std::hex << cp;
+    // And every value a caller's decoder may give, never below the one before.
+    int32_t before = w(0x1FFFFF);
+    for (uint64_t cp = 0x200000; cp <= 0xFFFFFFFFu; cp += 0xFFFF) {
+        ASSERT_GE(w(uint32_t(cp)), before) << std::hex << cp;
+        before = w(uint32_t(cp));
+    }
+    EXPECT_EQ(w(0xFFFFFFFFu), INT32_MAX);
 }

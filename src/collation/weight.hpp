@@ -11,12 +11,18 @@ namespace ky {
 // the table's letters from U+013F on, in codepoint order.
 constexpr uint32_t unweighed_offset = 12238;
 
+// Values too large for that sum (no codepoint is) all weigh the most, so
+// that no weight is ever negative.
+constexpr uint32_t heaviest_weight = INT32_MAX;
+
 constexpr int32_t table_weight(uint32_t cp)
 {
     if (cp == 0)
         return 0;
     uint16_t weight = find_value<ducet_table>(cp);
-    return weight != 0 ? int32_t(weight) : int32_t(cp + unweighed_offset);
+    if (weight != 0)
+        return int32_t(weight);
+    return cp > heaviest_weight - unweighed_offset ? int32_t(heaviest_weight) : int32_t(cp + unweighed_offset);
 }
 
 inline constexpr std::array<int32_t, 128> ascii_weight = [] {

@@ -2,10 +2,13 @@
 // on to the next place where the segment's first folded codepoint comes
 // out of the folded text. No occurrence begins anywhere before it.
 //
-// Over zero-terminated UTF-8 that the library's decoder reads, the skip
+// Over zero-terminated UTF-8 read by maximal subparts (the classification
+// of encodings/sequence.hpp, each ill-formed subpart one U+FFFD), the skip
 // passes over bytes itself, a block at a time, up to what may fold to the
 // codepoint sought (or to the literal's first two, where both are ASCII),
-// and leaves everything it cannot tell to the reader.
+// and leaves everything it cannot tell to the reader. It passes only over
+// what it classifies as the reader does: ASCII, well-formed sequences, and
+// subparts that it reads with ky::utf8_sequence_at.
 #pragma once
 
 #include <algorithm>
@@ -14,14 +17,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "encodings/sequence.hpp"
+#include "encodings/text_bound.hpp"
 #include "like/byte_blocks.hpp"
 #include "mappings/lookup.hpp"
 
 namespace ky::like {
 
 // Whether the skip may read the reader's bytes itself: its decoding
-// declares (terminated_utf8) that the text is UTF-8 read by the library's
-// decoder, ending at a 0 that lies at the limit wherever the limit is set.
+// declares (terminated_utf8) that the text is UTF-8 read by maximal
+// subparts (ky::utf8_sequence_at), a 0 ending it, with a 0 at the limit
+// wherever the limit is set.
 template <class Reader>
 concept reads_terminated_utf8 = decltype(Reader::decode)::terminated_utf8;
 
@@ -52,21 +58,47 @@ inline constexpr std::array<uint64_t, 0x10000 / 64> fold_holds_ascii_bits = [] {
     return bits;
 }();
 
-// The codepoints of a key's fold, decoded from the pool at compile time.
+// The codepoints of the fold string at pool + v (none for v = 0), decoded
+// at compile time.
+template <class F>
+constexpr void for_each_in_pool(const uint8_t *pool, uint16_t v, F f)
+{
+    for (; v != 0 && pool[v] != 0;) {
+        const sequence q = utf8_sequence_at(pool + v, 4);  // a 0 ends each string
+        f(q.cp);
+        v = uint16_t(v + q.length);
+    }
+}
+
+// The codepoints of a key's fold, in the Basic Multilingual Plane's table.
 template <class F>
 constexpr void for_each_in_fold(uint32_t key, F f)
 {
-    const uint8_t *pool = fold_table::pool;
-    for (uint16_t v = find_value<fold_table>(key); v != 0 && pool[v] != 0;) {
-        uint8_t b = pool[v];
-        size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : 3;
-        uint32_t c = n == 1 ? b : n == 2 ? b & 0x1Fu : b & 0x0Fu;
-        for (size_t k = 1; k < n; k++)
-            c = c << 6 | (pool[v + k] & 0x3Fu);
-        f(c);
-        v = uint16_t(v + n);
-    }
+    for_each_in_pool(fold_table::pool, find_value<fold_table>(key), f);
 }
+
+// Whether the reader's fold of c is c itself.
+constexpr bool folds_to_itself(uint32_t c)
+{
+    const uint8_t *fold = fold_of(c);
+    if (fold == nullptr)
+        return true;
+    const sequence q = utf8_sequence_at(fold, 4);
+    return q.cp == c && fold[q.length] == 0;
+}
+
+// The folds above the Basic Multilingual Plane: every codepoint of such a
+// fold lies above the plane too, and folds to itself. So a codepoint of
+// the plane comes out of the folded text only from ASCII and sequences of
+// two or three bytes, and one above it only from four-byte sequences, at
+// which the block test always stops.
+static_assert([] {
+    bool above = true;
+    for (uint32_t i = 0; i < supplementary_fold_table::size; i++)
+        for_each_in_pool(supplementary_fold_table::pool, supplementary_fold_table::values[i],
+                         [&](uint32_t c) { above = above && c > 0xFFFF && folds_to_itself(c); });
+    return above;
+}());
 
 // Where a folded codepoint comes from: each key of the fold table whose
 // fold holds it, sorted by the folded codepoint.
@@ -100,12 +132,8 @@ inline constexpr std::array<fold_source, fold_source_count> fold_sources = [] {
 static_assert([] {
     bool stable = true;
     for (uint32_t i = 0; i < fold_table::size; i++)
-        for_each_in_fold(fold_table::keys[i], [&](uint32_t c) {
-            uint32_t only = c, count = find_value<fold_table>(c) == 0 ? 1 : 0;
-            if (count == 0)
-                for_each_in_fold(c, [&](uint32_t f) { only = f, count++; });
-            stable = stable && c <= 0xFFFF && count == 1 && only == c;
-        });
+        for_each_in_fold(fold_table::keys[i],
+                         [&](uint32_t c) { stable = stable && c <= 0xFFFF && folds_to_itself(c); });
     return stable;
 }());
 
@@ -213,10 +241,12 @@ struct block_scan {
 // are in after, and whose bytes before lie in the block whose leads and
 // leads3 are before_leads and before_leads3 (none at a sequence boundary).
 // It stops at a 0, ASCII of the sought fold (when the next byte may begin
-// the next folded codepoint's), a lead of four bytes or more, an overlong
-// lead (C0, C1, E0), a sequence whose first two bytes are those of one
-// that may fold to the sought codepoint, and wherever the bytes are not
-// well-formed two- and three-byte sequences, a cut one's end included.
+// the next folded codepoint's), a lead of four bytes or more, a sequence
+// whose first two bytes are those of one that may fold to the sought
+// codepoint, and wherever the bytes are not well-formed two- and
+// three-byte sequences (a lead whose second byte lies outside its range,
+// a cut one's end included): what passes is read by the reader as the
+// well-formed codepoints it holds.
 template <class Block>
 block_scan<Block> scan_block(const Block &x, const Block &after, typename Block::lanes before_leads,
                              typename Block::lanes before_leads3, const spread_sought<Block> &s)
@@ -228,8 +258,12 @@ block_scan<Block> scan_block(const Block &x, const Block &after, typename Block:
     const lanes continuations = high & ~bit6;
     const lanes expected = Block::template earlier<1>(leads, before_leads) |
                            Block::template earlier<2>(leads3, before_leads3);
-    lanes stops = (high & bit6 & bit5 & bit4) | (continuations ^ expected) | zero |
-                  (leads & (x.equal_with(Block::spread(0xC1), Block::spread(0x01)) | x.equal(Block::spread(0xE0))));
+    // Leads whose second byte makes a maximal subpart of one byte: C0 and
+    // C1 always, E0 before 80..9F (overlong), ED before A0..BF (surrogates).
+    const lanes after_bit5 = after.template bit<5>();
+    const lanes bad_leads = x.equal_with(Block::spread(0xC1), Block::spread(0x01)) |
+                            (x.equal(Block::spread(0xE0)) & ~after_bit5) | (x.equal(Block::spread(0xED)) & after_bit5);
+    lanes stops = (high & bit6 & bit5 & bit4) | (continuations ^ expected) | zero | bad_leads;
     if (s.with_first) {
         lanes firsts = x.equal_with(s.first, s.first_case);
         // Only where the next byte may begin the next folded codepoint's
@@ -258,6 +292,15 @@ const uint8_t *resume_at(const uint8_t *p, const block_scan<Block> &b, typename 
     return after_lead3 >> k * Block::step & 1 ? p + k - 2 : p + k;
 }
 
+// No fold above the Basic Multilingual Plane holds ASCII, so that the
+// bits of the plane tell every codepoint whose fold does.
+static_assert([] {
+    for (uint8_t b : supplementary_fold_table::pool)
+        if (b != 0 && b < 0x80)
+            return false;
+    return true;
+}());
+
 // Whether the reader's fold of c holds the folded codepoint sought.
 inline bool fold_holds(uint32_t c, const sought_bytes &s)
 {
@@ -278,10 +321,10 @@ inline bool fold_holds(uint32_t c, const sought_bytes &s)
 // the folded text, without the reader; false, leaving p, where it might:
 // an ASCII byte whose fold it is (unless second, when not 0, shows that
 // the pattern's next folded codepoint cannot follow: an ASCII byte of
-// another fold, or the end), a sequence whose
-// codepoint's fold may hold it, the terminator and what reads as 0, and a
-// sequence that holds a zero byte, which the reader handles.
-inline bool pass_codepoint(const uint8_t *&p, const sought_bytes &s)
+// another fold, or the end), a sequence whose codepoint's fold may hold it
+// (U+FFFD for a maximal ill-formed subpart), and a 0, which ends the text
+// and which the reader handles. The limit, when set, lies at a 0.
+inline bool pass_codepoint(const uint8_t *&p, const uint8_t *limit, const sought_bytes &s)
 {
     uint8_t b = *p;
     if (b < 0x80) {
@@ -295,19 +338,12 @@ inline bool pass_codepoint(const uint8_t *&p, const sought_bytes &s)
         p++;
         return true;
     }
-    // The codepoint that the decoder makes of the sequence, ill-formed or
-    // not: the length from the lead byte, the low bits of the rest.
-    size_t n = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    uint32_t c = n == 2 ? b & 0x1Fu : n == 3 ? b & 0x0Fu : b & 0x07u;
-    for (size_t k = 1; k < n; k++) {
-        if (p[k] == 0)
-            return false;
-        c = c << 6 | (p[k] & 0x3Fu);
-    }
-    // An overlong form of 0 ends the text, as the terminator does.
-    if (c == 0 || fold_holds(c, s))
+    // As the reader reads it. A subpart never takes a 0, so that without a
+    // limit the terminator bounds it.
+    const sequence q = utf8_sequence_at(p, below(limit, KY_NO_LIMIT) ? size_t(limit - p) : 4);
+    if (fold_holds(q.cp, s))
         return false;
-    p += n;
+    p += q.length;
     return true;
 }
 
@@ -383,7 +419,7 @@ bool skip_bytes(Text &text, const skip_target &target)
             if ((at_end = p == text.limit))
                 break;
         }
-    while (pass_codepoint(p, target.bytes));
+    while (pass_codepoint(p, text.limit, target.bytes));
     text.pending = nullptr;
     text.pos = p;
     return at_end;

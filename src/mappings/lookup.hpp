@@ -1,8 +1,11 @@
 // Lookup in a compiled-in mapping table: one or two hash steps and one key
 // comparison, no probing. The library's own lookups know each table's slot
-// count at compile time, so the remainders become multiplications.
+// count at compile time, so the remainders become multiplications. Case
+// mappings above the Basic Multilingual Plane, a few scripts' letters, lie
+// in small tables of sorted keys.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -10,6 +13,7 @@
 #include "mappings/generated/ducet_table.hpp"
 #include "mappings/generated/fold_table.hpp"
 #include "mappings/generated/lower_table.hpp"
+#include "mappings/generated/supplementary_case_table.hpp"
 #include "mappings/generated/unaccent_table.hpp"
 #include "mappings/generated/upper_table.hpp"
 
@@ -93,6 +97,34 @@ using generated::fold_table;
 using generated::lower_table;
 using generated::unaccent_table;
 using generated::upper_table;
+using generated::supplementary_fold_table;
+using generated::supplementary_lower_table;
+using generated::supplementary_upper_table;
+
+// The value stored for c in a supplementary table, or 0: outside the keys'
+// range (emoji, ideographs) at once, else by binary search. Kept out of
+// line: the lookups of the Basic Multilingual Plane, inlined in every
+// reader's loop, stay small.
+template <class Table>
+[[gnu::noinline]] constexpr uint16_t find_supplementary_value(uint32_t c)
+{
+    static_assert(Table::size > 0 && Table::keys[0] > 0xFFFF);
+    if (c < Table::keys[0] || c > Table::keys[Table::size - 1])
+        return 0;
+    const uint32_t *key = std::lower_bound(Table::keys, Table::keys + Table::size, c);
+    return *key == c ? Table::values[key - Table::keys] : 0;
+}
+
+// A case mapping over every plane: the table of the Basic Multilingual
+// Plane below U+10000, the supplementary one above.
+template <class Table, class Supplementary>
+constexpr const uint8_t *find_case_replacement(uint32_t c)
+{
+    if (c <= 0xFFFF)
+        return find_replacement<Table>(c);
+    uint16_t value = find_supplementary_value<Supplementary>(c);
+    return value == 0 ? nullptr : Supplementary::pool + value;
+}
 
 // What a table maps each ASCII codepoint to; the static_assert below holds
 // for every table, so that ASCII text maps byte by byte.
@@ -126,6 +158,6 @@ static_assert(ascii_maps_to_ascii<upper_table>() && ascii_maps_to_ascii<lower_ta
 
 inline constexpr std::array<uint8_t, 128> ascii_fold = ascii_map_of<fold_table>();
 
-constexpr const uint8_t *fold_of(uint32_t c) { return find_replacement<fold_table>(c); }
+constexpr const uint8_t *fold_of(uint32_t c) { return find_case_replacement<fold_table, supplementary_fold_table>(c); }
 
 }  // namespace ky

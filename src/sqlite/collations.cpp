@@ -1,7 +1,8 @@
 // Collation callbacks: ky_strncoll and ky_strcasencoll over the keys that
 // the host hands over. Keys are bounded by their lengths and need not be
-// zero-terminated or well-formed: a sequence cut short by a key's end
-// reads as U+FFFD and ends the key, so nothing outside a key is read.
+// zero-terminated or well-formed: each maximal ill-formed subpart reads as
+// one U+FFFD, which never takes the ASCII or lead byte after it, and
+// nothing outside a key is read.
 #include "collations.hpp"
 
 #include "collation/collate.hpp"

@@ -1,13 +1,16 @@
 // SQLite's four text encodings, each with its accessor, codec and result
 // routine, so that every handler and collation is one template instantiated
-// per encoding.
+// per encoding. Values are read as bounded texts: every byte up to the
+// value's length, each maximal ill-formed subpart as one U+FFFD.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "host.hpp"
+#include "encodings/bounded_decoding.hpp"
 #include "encodings/encoders.hpp"
+#include "encodings/sequence.hpp"
 #include "kytext.h"
 #include "mappings/mapped_reader.hpp"
 
@@ -17,6 +20,9 @@ struct utf8 {
     static constexpr int encoding = SQLITE_UTF8;
     static constexpr size_t terminator = 1;
     static constexpr size_t unit_bytes = 1;
+    // Bytes a result may need in front for the host to read it as it is.
+    static constexpr size_t mark_bytes = 0;
+    using decoding = ky::utf8_bounded_decoding;
     // The unit at p, which is a whole codepoint when below 0x80.
     static uint32_t ascii_candidate(const uint8_t *p) { return p[0]; }
     static uint8_t *put_ascii(uint8_t b, uint8_t *o)
@@ -35,21 +41,22 @@ struct utf8 {
     {
         sqlite3_result_text(c, reinterpret_cast<const char *>(z), bytes, sqlite3_free);
     }
-    // The bytes the sequence at p wants, from its lead byte (avail >= 1).
-    static size_t wanted(const uint8_t *p, size_t)
-    {
-        return p[0] < 0x80 ? 1 : p[0] < 0xE0 ? 2 : p[0] < 0xF0 ? 3 : 4;
-    }
+    static bool reads_as_mark(const uint8_t *, size_t) { return false; }
+    static uint8_t *put_mark(uint8_t *o) { return o; }
+    // The length in UTF-8 of a text of n bytes, as the host's LIKE counts it.
+    static size_t host_utf8_bytes(const uint8_t *, size_t n) { return n; }
 };
 
 template <bool BigEndian>
 struct utf16_base {
+    // A value's whole units: a last odd byte is half of one, which SQLite
+    // drops wherever it converts a text, as its own functions do.
+    static int whole_units(int bytes) { return bytes & ~1; }
     static constexpr size_t terminator = 2;
     static constexpr size_t unit_bytes = 2;
-    static uint32_t ascii_candidate(const uint8_t *p)
-    {
-        return BigEndian ? uint32_t(p[0]) << 8 | p[1] : uint32_t(p[1]) << 8 | p[0];
-    }
+    static constexpr size_t mark_bytes = 2;
+    using decoding = ky::utf16_bounded_decoding<BigEndian>;
+    static uint32_t ascii_candidate(const uint8_t *p) { return ky::utf16_unit_at<BigEndian>(p); }
     static uint8_t *put_ascii(uint8_t b, uint8_t *o)
     {
         ky::utf16_put_unit<BigEndian>(o, b);
@@ -57,13 +64,36 @@ struct utf16_base {
     }
     static uint8_t *put(uint32_t cp, uint8_t *o) { return ky::utf16_put<BigEndian>(cp, o); }
     static unsigned length(uint32_t cp) { return ky::utf16_length(cp); }
-    // A lone byte at the end wants a whole unit; a high surrogate, a pair.
-    static size_t wanted(const uint8_t *p, size_t avail)
+    // The host takes a UTF-16 result that begins with FE FF or FF FE for
+    // one that begins with a byte-order mark, which it removes (swapping
+    // the rest when it is the other order's): a result that begins with
+    // U+FEFF or U+FFFE keeps it when a mark of its own order comes first.
+    static bool reads_as_mark(const uint8_t *z, size_t n)
     {
-        if (avail < 2)
-            return 2;
-        uint8_t high = BigEndian ? p[0] : p[1];
-        return high >= 0xD8 && high <= 0xDB ? 4 : 2;
+        return n >= 2 && ((z[0] == 0xFE && z[1] == 0xFF) || (z[0] == 0xFF && z[1] == 0xFE));
+    }
+    static uint8_t *put_mark(uint8_t *o)
+    {
+        ky::utf16_put_unit<BigEndian>(o, 0xFEFF);
+        return o + 2;
+    }
+    // The host's LIKE counts the pattern's bytes once SQLite has converted
+    // it to UTF-8, as SQLite converts: each unit one to three bytes, a
+    // surrogate with a unit after it four bytes with that unit, a last odd
+    // byte nothing.
+    static size_t host_utf8_bytes(const uint8_t *z, size_t n)
+    {
+        size_t total = 0;
+        for (size_t i = 0; i + 1 < n; i += 2) {
+            uint32_t u = ky::utf16_unit_at<BigEndian>(z + i);
+            if ((ky::high_surrogate(u) || ky::low_surrogate(u)) && i + 3 < n) {
+                total += 4;
+                i += 2;
+            } else {
+                total += ky::utf8_length(u);
+            }
+        }
+        return total;
     }
 };
 
@@ -72,7 +102,7 @@ struct utf16le : utf16_base<false> {
     static const uint8_t *read(const uint8_t *p, uint32_t *cp) { return ky_utf16le_read(p, cp); }
     static uint8_t *write(uint32_t cp, uint8_t *p) { return ky_utf16le_write(cp, p); }
     static const uint8_t *text(sqlite3_value *v) { return static_cast<const uint8_t *>(sqlite3_value_text16le(v)); }
-    static int bytes(sqlite3_value *v) { return sqlite3_value_bytes16(v); }
+    static int bytes(sqlite3_value *v) { return whole_units(sqlite3_value_bytes16(v)); }
     static void result(sqlite3_context *c, uint8_t *z, int bytes) { sqlite3_result_text16le(c, z, bytes, sqlite3_free); }
 };
 
@@ -81,7 +111,7 @@ struct utf16be : utf16_base<true> {
     static const uint8_t *read(const uint8_t *p, uint32_t *cp) { return ky_utf16be_read(p, cp); }
     static uint8_t *write(uint32_t cp, uint8_t *p) { return ky_utf16be_write(cp, p); }
     static const uint8_t *text(sqlite3_value *v) { return static_cast<const uint8_t *>(sqlite3_value_text16be(v)); }
-    static int bytes(sqlite3_value *v) { return sqlite3_value_bytes16(v); }
+    static int bytes(sqlite3_value *v) { return whole_units(sqlite3_value_bytes16(v)); }
     static void result(sqlite3_context *c, uint8_t *z, int bytes) { sqlite3_result_text16be(c, z, bytes, sqlite3_free); }
 };
 
@@ -90,33 +120,31 @@ struct utf16he : utf16_base<ky::host_big_endian> {
     static const uint8_t *read(const uint8_t *p, uint32_t *cp) { return ky_utf16he_read(p, cp); }
     static uint8_t *write(uint32_t cp, uint8_t *p) { return ky_utf16he_write(cp, p); }
     static const uint8_t *text(sqlite3_value *v) { return static_cast<const uint8_t *>(sqlite3_value_text16(v)); }
-    static int bytes(sqlite3_value *v) { return sqlite3_value_bytes16(v); }
+    static int bytes(sqlite3_value *v) { return whole_units(sqlite3_value_bytes16(v)); }
     static void result(sqlite3_context *c, uint8_t *z, int bytes) { sqlite3_result_text16(c, z, bytes, sqlite3_free); }
 };
 
-// Zero-terminated text from the host, read with the encoding's decoder,
-// which never reads past the terminator.
+// Text bounded by a byte count (collation keys, values): nothing at or past
+// the bound is read, each maximal ill-formed subpart reads as U+FFFD.
 template <class Enc>
-struct terminated_decoding {
-    // UTF-8 read by the library's own decoder up to its 0, which LIKE's
-    // skip may read byte by byte.
-    static constexpr bool terminated_utf8 = Enc::unit_bytes == 1;
-    const uint8_t *operator()(const uint8_t *p, const uint8_t *, uint32_t *cp) const { return Enc::read(p, cp); }
-};
+using bounded_decoding = typename Enc::decoding;
 
-// Text bounded by a byte count and not terminated (collation keys): a
-// sequence cut short by the end reads as U+FFFD and ends the text.
+// A zero-terminated value read up to its end, which lies at its length:
+// past the end it yields 0 and reads nothing, wherever it is asked.
 template <class Enc>
-struct bounded_decoding {
-    const uint8_t *operator()(const uint8_t *p, const uint8_t *limit, uint32_t *cp) const
+struct value_decoding {
+    // A UTF-8 value ends at the terminator that lies at its end, and is
+    // read by ky::utf8_sequence_at: LIKE's skip may read its bytes itself.
+    static constexpr bool terminated_utf8 = Enc::unit_bytes == 1;
+    const uint8_t *end;
+    const uint8_t *operator()(const uint8_t *p, const uint8_t *, uint32_t *cp) const
     {
-        size_t avail = size_t(limit - p);
-        if (avail < Enc::wanted(p, avail)) {
+        if (!ky::below(p, end)) {
             if (cp)
-                *cp = 0xFFFD;
-            return limit;
+                *cp = 0;
+            return p;
         }
-        return Enc::read(p, cp);
+        return bounded_decoding<Enc>{}(p, end, cp);
     }
 };
 

@@ -1,7 +1,10 @@
 // The "like" function: the host's LIKE semantics over case-folded texts,
 // through the library's LIKE matcher (src/like/), which reads the text
 // once, forward, at a cost that grows with the text's length plus the
-// pattern's, per segment between runs of '%'.
+// pattern's, per segment between runs of '%'. Values are read as the SQL
+// layer reads them: up to their byte length, each maximal ill-formed
+// subpart as one U+FFFD, which is never '%', '_' or the escape; a 0 ends
+// the text or the pattern, as in the host's LIKE.
 //
 // The SQL function keeps the compiled pattern with the statement, so that
 // the rows of a query compile a constant pattern once; the C entry
@@ -68,10 +71,10 @@ struct kept_pattern {
 // the stack; -1 when the pattern needs more.
 template <class Enc>
 int like_in_statement(sqlite3_context *ctx, const uint8_t *text, const uint8_t *text_limit, const uint8_t *pattern,
-                      uint32_t escape)
+                      size_t pattern_bytes, uint32_t escape)
 {
-    terminated_decoding<Enc> decoding;
-    ky::fold_reader<terminated_decoding<Enc>> t(text, text_limit, decoding);
+    const value_decoding<Enc> text_decoding{text_limit}, decoding{pattern + pattern_bytes};
+    ky::fold_reader<value_decoding<Enc>> t(text, text_limit, text_decoding);
     auto *kept = static_cast<kept_pattern *>(sqlite3_get_auxdata(ctx, 0));
     if (kept != nullptr && kept->escape == escape)
         return ky::like::matches(kept->pattern, t);
@@ -80,7 +83,7 @@ int like_in_statement(sqlite3_context *ctx, const uint8_t *text, const uint8_t *
         return 0;
     void *block = sqlite3_malloc64(sizeof(kept_pattern) + ky::like::room_slack + measured.bytes);
     if (block == nullptr)
-        return like(text, text_limit, pattern, escape, decoding, decoding, no_allocation, no_release);
+        return like(text, text_limit, pattern, escape, text_decoding, decoding, no_allocation, no_release);
     std::byte *room = ky::like::room_in(static_cast<kept_pattern *>(block) + 1);
     ky::like::compiled c = ky::like::compile(pattern, escape, decoding, room, measured.bytes);
     kept = new (block) kept_pattern{escape, c.pattern};
@@ -90,41 +93,76 @@ int like_in_statement(sqlite3_context *ctx, const uint8_t *text, const uint8_t *
     return result;
 }
 
-// like(pattern, text [, escape]). Non-text or NULL arguments and an escape
-// that is not exactly one codepoint give 0; only a pattern longer than the
-// connection's LIKE pattern length limit raises an error, as the host's own
-// LIKE does, so that one query cannot tie a connection up.
+// Whether the host's own LIKE, as it was built, gives 0 whenever a blob is
+// on either side (SQLITE_LIKE_DOESNT_MATCH_BLOBS); asked only when a blob
+// comes, so that other calls pay nothing for it.
+inline bool blobs_never_match()
+{
+    const sqlite3_api_routines *api = host_routines();
+    return api->compileoption_used != nullptr && api->compileoption_used("LIKE_DOESNT_MATCH_BLOBS") != 0;
+}
+
+enum class escape_read { one, null, not_one, no_memory };
+
+// The escape of like(P, X, E): E as text must be exactly one character
+// before its end or its first 0, as the host's LIKE requires.
+template <class Enc>
+escape_read read_escape(sqlite3_value *v, uint32_t &escape)
+{
+    const uint8_t *z = Enc::text(v);
+    if (z == nullptr)
+        return sqlite3_value_type(v) == SQLITE_NULL ? escape_read::null : escape_read::no_memory;
+    const value_decoding<Enc> decode{z + Enc::bytes(v)};
+    uint32_t after = 0;
+    decode(decode(z, nullptr, &escape), nullptr, &after);
+    return escape != 0 && after == 0 ? escape_read::one : escape_read::not_one;
+}
+
+// like(P, X [, E]), the host's LIKE in everything but case, and checked in
+// the host's order: a blob on either side gives 0 when the host's build
+// says so; a pattern longer than the connection's LIKE pattern length
+// limit (counted in UTF-8, as the host counts it) is an error, so that one
+// query cannot tie a connection up; an escape that is not one character is
+// an error; a NULL gives NULL. Numbers and blobs are matched as the text
+// the host makes of them, both sides up to their first 0.
 template <class Enc>
 void handler(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    if (argc < 2 || sqlite3_value_type(argv[0]) != SQLITE_TEXT || sqlite3_value_type(argv[1]) != SQLITE_TEXT) {
+    if ((sqlite3_value_type(argv[0]) == SQLITE_BLOB || sqlite3_value_type(argv[1]) == SQLITE_BLOB) &&
+        blobs_never_match()) {
         sqlite3_result_int(ctx, 0);
         return;
     }
     const uint8_t *pattern = Enc::text(argv[0]);
-    int pattern_bytes = Enc::bytes(argv[0]);
-    if (pattern_bytes > sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
+    const size_t pattern_bytes = pattern != nullptr ? size_t(Enc::bytes(argv[0])) : 0;
+    const auto limit = uint64_t(sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1));
+    // In UTF-8 the pattern takes at most half as many bytes again as in UTF-16.
+    if (pattern_bytes * uint64_t(3) / 2 > limit && Enc::host_utf8_bytes(pattern, pattern_bytes) > limit) {
         sqlite3_result_error(ctx, "LIKE or GLOB pattern too complex", -1);
         return;
     }
-    const uint8_t *text = Enc::text(argv[1]);
     uint32_t escape = 0;
-    if (argc >= 3) {
-        const uint8_t *e = sqlite3_value_type(argv[2]) == SQLITE_TEXT ? Enc::text(argv[2]) : nullptr;
-        if (e == nullptr || ky_strlen(e, Enc::read) != 1) {
-            sqlite3_result_int(ctx, 0);
-            return;
+    if (argc == 3) {
+        switch (read_escape<Enc>(argv[2], escape)) {
+        case escape_read::one: break;
+        case escape_read::null: return;
+        case escape_read::not_one: sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1); return;
+        case escape_read::no_memory: sqlite3_result_error_nomem(ctx); return;
         }
-        Enc::read(e, &escape);
     }
+    const uint8_t *text = Enc::text(argv[1]);
     if (pattern == nullptr || text == nullptr) {
-        sqlite3_result_int(ctx, 0);
+        // Only a NULL has no text; anything else lacks it for want of memory.
+        if ((pattern == nullptr && sqlite3_value_type(argv[0]) != SQLITE_NULL) ||
+            (text == nullptr && sqlite3_value_type(argv[1]) != SQLITE_NULL))
+            sqlite3_result_error_nomem(ctx);
         return;
     }
     // The text ends at its terminator, which lies at its length: reading up
-    // to that limit is reading up to the 0, and tells the skip the end.
+    // to that limit is reading up to the terminator, and tells the skip the
+    // end. The pattern is read up to its end in the same way.
     const uint8_t *text_limit = text + Enc::bytes(argv[1]);
-    int matched = like_in_statement<Enc>(ctx, text, text_limit, pattern, escape);
+    int matched = like_in_statement<Enc>(ctx, text, text_limit, pattern, pattern_bytes, escape);
     if (matched < 0)
         sqlite3_result_error_nomem(ctx);
     else

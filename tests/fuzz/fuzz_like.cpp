@@ -1,6 +1,7 @@
 // ky_sqlite3_like against the reference matcher over case-folded arrays,
-// and in UTF-8 the matcher through its block skip too, as the SQL function
-// runs it.
+// and in UTF-8 the matcher through its block skip too, reading the bytes
+// as the SQL function does (maximal subparts), against the reference over
+// that reading.
 #include <memory>
 
 #include "fuzz_input.hpp"
@@ -8,26 +9,25 @@
 #include "like/pattern.hpp"
 #include "like_model.hpp"
 #include "mappings/mapped_reader.hpp"
+#include "sql_model.hpp"
+#include "sqlite/encodings.hpp"
 #include "sqlite/like.hpp"
 
 namespace {
 
-// Zero-terminated UTF-8 read by the library's decoder, declared so.
-struct terminated_utf8_decoding {
-    static constexpr bool terminated_utf8 = true;
-    const uint8_t *operator()(const uint8_t *p, const uint8_t *, uint32_t *cp) const { return ky_utf8_read(p, cp); }
-};
+using value_utf8 = ky::sqlite::value_decoding<ky::sqlite::utf8>;
 
 int like_through_skip(const kytest::heap_text &text, const kytest::heap_text &pattern, uint32_t escape)
 {
-    terminated_utf8_decoding d;
+    // Each value ends at its terminator, as the host's values do.
+    const value_utf8 d{pattern.end() - 1}, td{text.end() - 1};
     ky::like::compiled measured = ky::like::compile(pattern.data(), escape, d, nullptr, 0);
     if (measured.status == ky::like::compile_status::never_matches)
         return 0;
     auto room = std::make_unique<ky::like::room_unit[]>(measured.bytes / sizeof(ky::like::room_unit));
     ky::like::compiled c =
         ky::like::compile(pattern.data(), escape, d, reinterpret_cast<std::byte *>(room.get()), measured.bytes);
-    ky::fold_reader<terminated_utf8_decoding> reader(text.data(), text.end() - 1, d);
+    ky::fold_reader<value_utf8> reader(text.data(), text.end() - 1, td);
     return ky::like::matches(c.pattern, reader);
 }
 
@@ -49,7 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int expected = kytest::reference_like(pcps, tcps, char32_t(escape));
     fuzz::check(ky_sqlite3_like(t.data(), p.data(), escape, c.read, c.read, std::malloc, std::free) == expected,
                 "LIKE agrees with the reference matcher");
-    if (c.unit == 1)
-        fuzz::check(like_through_skip(t, p, escape) == expected, "LIKE through the block skip agrees too");
+    if (c.unit == 1) {
+        std::u32string sp = kytest::decode_all(p.data(), kytest::subpart_utf8_read),
+                       st = kytest::decode_all(t.data(), kytest::subpart_utf8_read);
+        uint32_t e = escape_choice % 3 == 2 ? (sp.empty() ? 0 : uint32_t(sp[0])) : escape;
+        fuzz::check(like_through_skip(t, p, e) == kytest::reference_like(sp, st, char32_t(e)),
+                    "LIKE through the block skip agrees with the reference over maximal subparts");
+    }
     return 0;
 }

@@ -6,11 +6,16 @@ namespace tablegen {
 
 namespace {
 
-// Adds cp to the table when its mapping differs from cp itself.
-void add(string_mapping &table, uint32_t cp, std::vector<uint32_t> mapping)
+// Adds cp, when its mapping differs from cp itself, to the table of its
+// plane: the Basic Multilingual Plane's, or the supplementary one.
+void add(string_mapping &table, string_mapping &supplementary, uint32_t cp, std::vector<uint32_t> mapping)
 {
-    if (table_key(cp) && !(mapping.size() == 1 && mapping[0] == cp))
+    if (mapping.size() == 1 && mapping[0] == cp)
+        return;
+    if (table_key(cp))
         table[cp] = std::move(mapping);
+    else if (supplementary_key(cp))
+        supplementary[cp] = std::move(mapping);
 }
 
 }  // namespace
@@ -33,25 +38,25 @@ case_mappings read_case_mappings(const std::string &dir, const std::string &vers
             uint32_t cp = hex(where, f[0]);
             unconditional[cp] = {hex_sequence(where, f[1]), hex_sequence(where, f[3])};
         });
-    for (uint32_t cp = 1; cp <= 0xFFFF; cp++) {
+    for (uint32_t cp = 1; cp <= 0x10FFFF; cp++) {
         auto s = unconditional.find(cp);
         if (s != unconditional.end()) {
-            add(out.upper, cp, s->second.upper);
-            add(out.lower, cp, s->second.lower);
+            add(out.upper, out.supplementary_upper, cp, s->second.upper);
+            add(out.lower, out.supplementary_lower, cp, s->second.lower);
             continue;
         }
         if (auto u = ud.simple_upper.find(cp); u != ud.simple_upper.end())
-            add(out.upper, cp, {u->second});
+            add(out.upper, out.supplementary_upper, cp, {u->second});
         if (auto l = ud.simple_lower.find(cp); l != ud.simple_lower.end())
-            add(out.lower, cp, {l->second});
+            add(out.lower, out.supplementary_lower, cp, {l->second});
     }
     return out;
 }
 
-string_mapping read_case_folding(const std::string &dir, const std::string &version, std::string &version_line)
+case_folding read_case_folding(const std::string &dir, const std::string &version)
 {
-    string_mapping fold;
-    version_line = read_lines(dir, "CaseFolding.txt", version, [&](const source_line &where, std::string_view line) {
+    case_folding out;
+    out.version_line = read_lines(dir, "CaseFolding.txt", version, [&](const source_line &where, std::string_view line) {
         auto f = fields(line);
         // code; status; mapping;
         if (f.size() != 4 || f[1].size() != 1)
@@ -60,9 +65,9 @@ string_mapping read_case_folding(const std::string &dir, const std::string &vers
         if (status != 'C' && status != 'F' && status != 'S' && status != 'T')
             fail(where, "unknown status \"" + std::string(f[1]) + "\"");
         if (status == 'C' || status == 'F')
-            add(fold, hex(where, f[0]), hex_sequence(where, f[2]));
+            add(out.fold, out.supplementary_fold, hex(where, f[0]), hex_sequence(where, f[2]));
     });
-    return fold;
+    return out;
 }
 
 }  // namespace tablegen

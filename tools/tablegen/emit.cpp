@@ -86,25 +86,42 @@ void write_file(const std::string &dir, const std::string &name, const std::stri
         fail("cannot write " + path);
 }
 
+// The replacements in a pool of NUL-terminated UTF-8 strings, keys
+// ascending, with their offsets; lengths[n] counts those of n codepoints.
+struct string_pool {
+    std::vector<uint8_t> bytes{0};  // offset 0 never denotes a string
+    std::vector<std::pair<uint32_t, uint16_t>> offsets;
+    size_t lengths[4] = {};
+};
+
+string_pool pool_of(const std::string &file, const string_mapping &m)
+{
+    string_pool pool;
+    for (const auto &[cp, replacement] : m) {
+        if (replacement.empty() || replacement.size() > 3)
+            fail(file + ": U+" + std::to_string(cp) + " has a replacement of " +
+                 std::to_string(replacement.size()) + " codepoints");
+        pool.lengths[replacement.size()]++;
+        pool.offsets.emplace_back(cp, uint16_t(pool.bytes.size()));
+        for (uint32_t r : replacement)
+            append_utf8(pool.bytes, r);
+        pool.bytes.push_back(0);
+        if (pool.bytes.size() > 65535)
+            fail(file + ": the string pool outgrows 16-bit offsets");
+    }
+    return pool;
+}
+
 }  // namespace
 
 std::string write_string_table(const std::string &dir, const table_source &t, const string_mapping &m)
 {
-    std::vector<uint8_t> pool{0};  // offset 0 never denotes a string
+    const string_pool sp = pool_of(t.file, m);
+    const std::vector<uint8_t> &pool = sp.bytes;
+    const size_t *lengths = sp.lengths;
     std::vector<std::pair<uint16_t, uint16_t>> pairs;
-    size_t lengths[4] = {};
-    for (const auto &[cp, replacement] : m) {
-        if (replacement.empty() || replacement.size() > 3)
-            fail(t.file + ": U+" + std::to_string(cp) + " has a replacement of " +
-                 std::to_string(replacement.size()) + " codepoints");
-        lengths[replacement.size()]++;
-        pairs.emplace_back(uint16_t(cp), uint16_t(pool.size()));
-        for (uint32_t r : replacement)
-            append_utf8(pool, r);
-        pool.push_back(0);
-        if (pool.size() > 65535)
-            fail(t.file + ": the string pool outgrows 16-bit offsets");
-    }
+    for (const auto &[cp, offset] : sp.offsets)
+        pairs.emplace_back(uint16_t(cp), offset);
     hashed_table h = build_perfect_hash(pairs);
     std::ostringstream figures;
     figures << pairs.size() << " keys (" << lengths[1] << " replacements of one codepoint, " << lengths[2]
@@ -126,6 +143,38 @@ std::string write_weight_table(const std::string &dir, const table_source &t, co
     std::ostringstream figures;
     figures << pairs.size() << " keys, largest salt " << h.max_salt;
     write_table(dir, t, figures.str(), h, nullptr);
+    return figures.str();
+}
+
+std::string write_supplementary_tables(const std::string &dir, const table_source &t,
+                                       const std::vector<named_mapping> &kinds)
+{
+    std::ostringstream figures, body;
+    for (const named_mapping &k : kinds) {
+        const string_pool sp = pool_of(t.file, *k.mapping);
+        std::vector<uint32_t> keys;
+        std::vector<uint16_t> values;
+        for (const auto &[cp, offset] : sp.offsets) {
+            if (cp <= 0xFFFF)
+                fail(t.file + ": U+" + std::to_string(cp) + " lies in the Basic Multilingual Plane");
+            keys.push_back(cp);
+            values.push_back(offset);
+        }
+        if (keys.empty())
+            fail(t.file + ": no " + k.kind + " mappings above the Basic Multilingual Plane");
+        figures << (&k == &kinds.front() ? "" : "; ") << k.kind << ' ' << keys.size() << " keys, pool "
+                << sp.bytes.size() << " bytes";
+        body << "\nstruct supplementary_" << k.kind << "_table {\n    static constexpr uint32_t size = "
+             << keys.size() << ";\n";
+        array(body, "uint32_t", "keys", keys);
+        array(body, "uint16_t", "values", values);
+        array(body, "uint8_t", "pool", sp.bytes);
+        body << "};\n";
+    }
+    std::ostringstream hpp;
+    hpp << header(t, figures.str()) << "#pragma once\n\n#include <cstdint>\n\nnamespace ky::generated {\n"
+        << body.str() << "\n}  // namespace ky::generated\n";
+    write_file(dir, t.file, hpp.str());
     return figures.str();
 }
 

@@ -15,8 +15,18 @@ struct table_source {
     std::vector<std::string> inputs;   // the version lines of the input files
 };
 
-// Both return the figures printed by the generator.
+// Each returns the figures printed by the generator.
 std::string write_string_table(const std::string &dir, const table_source &t, const string_mapping &m);
 std::string write_weight_table(const std::string &dir, const table_source &t, const weight_mapping &m);
+
+// Mappings above the Basic Multilingual Plane, few enough to be kept as
+// sorted keys: one table a kind, all in the header t.file (no exported
+// symbol).
+struct named_mapping {
+    std::string kind;  // "upper": the table supplementary_upper_table
+    const string_mapping *mapping;
+};
+std::string write_supplementary_tables(const std::string &dir, const table_source &t,
+                                       const std::vector<named_mapping> &kinds);
 
 }  // namespace tablegen

@@ -1,11 +1,13 @@
-// kytext_tablegen: writes the five compiled-in tables of kytext from the
-// Unicode character database.
+// kytext_tablegen: writes the five compiled-in tables of kytext, and the
+// small supplementary case table, from the Unicode character database.
 //
-//   kytext_tablegen [--data DIR] [--out DIR]
+//   kytext_tablegen [--data DIR] [--out DIR] [--digests FILE]
 //
 // The data directory is --data, else $KY_UNICODE_DATA, else the default
-// that the build configured. Every run with the same inputs writes the same
-// bytes.
+// that the build configured. Each file read must carry the SHA-256 listed
+// in the committed digest list (scripts/unicode-VERSION.sha256); --digests
+// names another list, which the tests use to reach the parser with altered
+// files. Every run with the same inputs writes the same bytes.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +33,7 @@ double seconds_since(std::chrono::steady_clock::time_point start)
 
 int main(int argc, char **argv)
 {
-    std::string data = KYTEXT_DEFAULT_DATA, out = KYTEXT_DEFAULT_OUT;
+    std::string data = KYTEXT_DEFAULT_DATA, out = KYTEXT_DEFAULT_OUT, digest_list = KYTEXT_DIGEST_LIST;
     if (const char *env = std::getenv("KY_UNICODE_DATA"); env && *env)
         data = env;
     for (int i = 1; i < argc; i++) {
@@ -39,9 +41,12 @@ int main(int argc, char **argv)
             data = argv[++i];
         else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
             out = argv[++i];
+        else if (std::strcmp(argv[i], "--digests") == 0 && i + 1 < argc)
+            digest_list = argv[++i];
         else
-            fail(std::string("usage: ") + argv[0] + " [--data DIR] [--out DIR]");
+            fail(std::string("usage: ") + argv[0] + " [--data DIR] [--out DIR] [--digests FILE]");
     }
+    use_digests(digest_list);
 
     auto start = std::chrono::steady_clock::now();
     unicode_data ud = read_unicode_data(data, unicode_version);
@@ -62,10 +67,17 @@ int main(int argc, char **argv)
            cases.lower), t0);
 
     t0 = std::chrono::steady_clock::now();
-    std::string folding_version;
-    string_mapping fold = read_case_folding(data, unicode_version, folding_version);
+    case_folding folding = read_case_folding(data, unicode_version);
     report("fold table", write_string_table(out, {"fold_table.cpp", "ky_fold_table",
-           "Full case folding (status C and F) of the Basic Multilingual Plane.", {folding_version}}, fold), t0);
+           "Full case folding (status C and F) of the Basic Multilingual Plane.", {folding.version_line}},
+           folding.fold), t0);
+
+    t0 = std::chrono::steady_clock::now();
+    report("supplementary", write_supplementary_tables(out, {"supplementary_case_table.hpp", "",
+           "Upper case, lower case and case folding above the Basic Multilingual Plane, keys ascending.",
+           {cases.special_casing_version, ud.version_line, folding.version_line}},
+           {{"upper", &cases.supplementary_upper}, {"lower", &cases.supplementary_lower},
+            {"fold", &folding.supplementary_fold}}), t0);
 
     t0 = std::chrono::steady_clock::now();
     report("unaccent table", write_string_table(out, {"unaccent_table.cpp", "ky_unaccent_table",

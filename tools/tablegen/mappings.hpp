@@ -14,8 +14,11 @@ namespace tablegen {
 using string_mapping = std::map<uint32_t, std::vector<uint32_t>>;
 using weight_mapping = std::map<uint32_t, uint32_t>;
 
+// Each kind of case mapping in two tables: the Basic Multilingual Plane's
+// and the small one of the planes above it.
 struct case_mappings {
     string_mapping upper, lower;
+    string_mapping supplementary_upper, supplementary_lower;
     std::string special_casing_version;
 };
 
@@ -24,7 +27,11 @@ struct case_mappings {
 case_mappings read_case_mappings(const std::string &dir, const std::string &version, const unicode_data &ud);
 
 // Full case folding: CaseFolding's entries of status C and F.
-string_mapping read_case_folding(const std::string &dir, const std::string &version, std::string &version_line);
+struct case_folding {
+    string_mapping fold, supplementary_fold;
+    std::string version_line;
+};
+case_folding read_case_folding(const std::string &dir, const std::string &version);
 
 // Base characters of the accented letters and symbols.
 string_mapping unaccent_mapping(const unicode_data &ud);
@@ -39,6 +46,9 @@ ducet_weights read_ducet(const std::string &dir, const std::string &version, con
 
 // Keys are codepoints of the Basic Multilingual Plane outside the surrogates.
 inline bool table_key(uint32_t cp) { return cp > 0 && cp <= 0xFFFF && (cp < 0xD800 || cp > 0xDFFF); }
+
+// Keys of the supplementary case table: the codepoints above that plane.
+inline bool supplementary_key(uint32_t cp) { return cp > 0xFFFF && cp <= 0x10FFFF; }
 
 // The combining-mark blocks that unaccent deletes.
 inline bool combining_mark_block(uint32_t cp)

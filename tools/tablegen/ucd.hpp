@@ -20,8 +20,14 @@ struct source_line {
 [[noreturn]] void fail(const source_line &where, const std::string &message);
 [[noreturn]] void fail(const std::string &message);
 
-// Reads DIR/NAME line by line, passing each line that is not blank or a
-// comment, stripped of its comment. The version line is returned: the first
+// Reads the committed digests of the data files: lines "DIGEST  NAME" as
+// sha256sum writes them. From then on read_lines reads a file only when its
+// bytes carry the digest listed for its name, so that tables are never made
+// from another version or an altered copy.
+void use_digests(const std::string &list_file);
+
+// Reads DIR/NAME, checks its digest, and passes each line that is not blank
+// or a comment, stripped of its comment. The version line is returned: the first
 // line must be "# NAME-VERSION.txt" for files that have one. For a file
 // without such a line (UnicodeData.txt) pass an empty expected version.
 std::string read_lines(const std::string &dir, const std::string &name, const std::string &version,
