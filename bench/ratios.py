@@ -21,6 +21,8 @@ for path in paths:
             name = b.get("run_name", b["name"])
             if b.get("aggregate_name", "median") != "median" or b.get("run_type") == "complexity":
                 continue
+            # A benchmark that sets its own repetitions carries them in its name.
+            name = name.replace("/repeats:1", "")
             times[name] = b["real_time"]
             if b.get("bytes_per_second", 1) == 0:
                 no_data.append(name)
@@ -32,7 +34,8 @@ if smoke:
     print("Smoke run: one brief pass, to check that every benchmark runs; no goal is judged.\n")
 
 # (what, kytext, peer, kind, goal): "at_most" bounds kytext time / peer time,
-# "at_least" bounds peer time / kytext time (how many times faster).
+# "at_least" bounds peer time / kytext time (how many times faster); "info"
+# and "info_faster" show those ratios without a goal.
 GOALS = [
     ("SQL upper() vs built-in upper() (lines)", "Sql_Upper_Kytext", "Sql_Upper_Builtin", "at_most", 1.0),
     ("SQL upper() vs ICU stand-in (lines)", "Sql_Upper_Kytext", "Sql_Upper_Icu", "at_least", 2.0),
@@ -45,10 +48,17 @@ GOALS = [
     ("ORDER BY VE1200_NOCASE vs NOCASE", "Sql_OrderBy_VE1200Nocase", "Sql_OrderBy_Nocase", "at_most", 1.3),
     ("ORDER BY VE1200 vs ICU root stand-in", "Sql_OrderBy_VE1200", "Sql_OrderBy_IcuRoot", "at_least", 4.0),
     ("ORDER BY VE1200_NOCASE vs ICU root stand-in", "Sql_OrderBy_VE1200Nocase", "Sql_OrderBy_IcuRoot", "at_least", 4.0),
-    ("LIKE '%ab%' throughput vs built-in", "Sql_LikeAb_Kytext", "Sql_LikeAb_Builtin", "at_least", 0.9),
+    ("LIKE '%ab%' throughput vs built-in", "Sql_LikeAb_Kytext", "Sql_LikeAb_Builtin", "at_least", 1.0),
     ("LIKE '%ab%' vs ICU stand-in", "Sql_LikeAb_Kytext", "Sql_LikeAb_Icu", "at_least", 3.0),
-    ("LIKE '%ан%' throughput vs built-in", "Sql_LikeCyrillic_Kytext", "Sql_LikeCyrillic_Builtin", "at_least", 0.9),
+    ("LIKE '%ан%' throughput vs built-in", "Sql_LikeCyrillic_Kytext", "Sql_LikeCyrillic_Builtin", "at_least", 1.0),
     ("LIKE '%ан%' vs ICU stand-in", "Sql_LikeCyrillic_Kytext", "Sql_LikeCyrillic_Icu", "at_least", 3.0),
+    ("LIKE absent literal throughput vs built-in (lines)", "Sql_LikeAbsent_Kytext", "Sql_LikeAbsent_Builtin", "at_least", 1.0),
+    ("LIKE '%ab%' throughput vs built-in (words)", "Sql_LikeAbWords_Kytext", "Sql_LikeAbWords_Builtin", "at_least", 1.0),
+    ("LIKE '%ан%' throughput vs built-in (words)", "Sql_LikeCyrillicWords_Kytext", "Sql_LikeCyrillicWords_Builtin", "at_least", 1.0),
+    ("LIKE absent literal throughput vs built-in (words)", "Sql_LikeAbsentWords_Kytext", "Sql_LikeAbsentWords_Builtin", "at_least", 1.0),
+    ("LIKE long literal, 400,000 codepoints, vs built-in", "Worst_LongLiteral_Kytext/400000", "Worst_LongLiteral_Builtin/400000", "at_least", 1.0),
+    ("LIKE many '%', 400,000 codepoints, vs built-in (times faster)", "Worst_ManyPercents_Kytext/400000", "Worst_ManyPercents_Builtin/400000", "info_faster", 0),
+    ("LIKE many '_', 400,000 codepoints, vs built-in (times faster)", "Worst_ManyUnderscores_Kytext/400000", "Worst_ManyUnderscores_Builtin/400000", "info_faster", 0),
     ("sort by ky_strcoll vs memcmp sort", "Sort_KyStrcoll", "Sort_Memcmp", "at_most", 2.0),
     ("sort by ky_strcasecoll vs memcmp sort", "Sort_KyStrcasecoll", "Sort_Memcmp", "at_most", 2.5),
     ("(peer) sort by ICU root collator vs memcmp sort", "Sort_IcuCollator", "Sort_Memcmp", "info", 0),
@@ -75,6 +85,8 @@ for what, ours, peer, kind, goal in GOALS:
         ratio, target, met = t / p, f"≤ {goal}", t / p <= goal
     elif kind == "at_least":
         ratio, target, met = p / t, f"≥ {goal}", p / t >= goal
+    elif kind == "info_faster":
+        ratio, target, met = p / t, "", None
     else:
         ratio, target, met = t / p, "", None
     verdict = "" if met is None or smoke else ("met" if met else "NOT met")
@@ -87,3 +99,13 @@ for family in ("Scale_Upper", "Scale_LikeManyPercents", "Scale_StrcasestrAdversa
     if len(runs) >= 2:
         steps = " ".join(f"{b[1] / a[1]:.1f}" for a, b in zip(runs, runs[1:]))
         print(f"\n{family}: time ratio per 4x length: {steps}")
+
+# The worst cases of LIKE: each step doubles the text. Linear work, text
+# length plus pattern length, doubles the time that each step adds.
+for family in ("Worst_LongLiteral_Kytext", "Worst_ManyPercents_Kytext", "Worst_ManyUnderscores_Kytext"):
+    runs = sorted((int(n.split("/")[1]), v) for n, v in times.items() if n.startswith(family + "/"))
+    if len(runs) >= 3:
+        steps = " ".join(f"{b[1] / a[1]:.1f}" for a, b in zip(runs, runs[1:]))
+        added = [b[1] - a[1] for a, b in zip(runs, runs[1:])]
+        growth = " ".join(f"{b / a:.1f}" for a, b in zip(added, added[1:]))
+        print(f"\n{family}: time ratio per 2x length: {steps}; ratio of the time added per step: {growth}")

@@ -37,6 +37,8 @@ fi
 cmake --build "$build" --target c_api_bench sqlite_bench >&2
 if [ "${1:-}" = "--smoke" ]; then
   args=(--benchmark_min_time=0.0001 --benchmark_repetitions=1)
+  # The built-in's long-literal worst case then runs on a short text.
+  export KYTEXT_BENCH_SMOKE=1
 else
   args=(--benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
 fi

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -195,6 +196,102 @@ void Scale_LikeManyPercents(benchmark::State &s)
     scale(s, "SELECT ?1 LIKE '%a%a%a%a%a%a%a%b'", "a", "");
 }
 BENCHMARK(Scale_LikeManyPercents)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity();
+
+// ---- LIKE: short values, and its worst cases ----------------------------------
+
+SQL_BENCH(Sql_LikeAbsent_Builtin, builtin, "SELECT count(*) FROM lines WHERE x LIKE '%eqx%'", lines)
+SQL_BENCH(Sql_LikeAbsent_Kytext, kytext, "SELECT count(*) FROM lines WHERE x LIKE '%eqx%'", lines)
+SQL_BENCH(Sql_LikeAbWords_Builtin, builtin, "SELECT count(*) FROM words WHERE x LIKE '%ab%'", words)
+SQL_BENCH(Sql_LikeAbWords_Kytext, kytext, "SELECT count(*) FROM words WHERE x LIKE '%ab%'", words)
+SQL_BENCH(Sql_LikeCyrillicWords_Builtin, builtin, "SELECT count(*) FROM words WHERE x LIKE '%ан%'", words)
+SQL_BENCH(Sql_LikeCyrillicWords_Kytext, kytext, "SELECT count(*) FROM words WHERE x LIKE '%ан%'", words)
+SQL_BENCH(Sql_LikeAbsentWords_Builtin, builtin, "SELECT count(*) FROM words WHERE x LIKE '%eqx%'", words)
+SQL_BENCH(Sql_LikeAbsentWords_Kytext, kytext, "SELECT count(*) FROM words WHERE x LIKE '%eqx%'", words)
+
+// One LIKE of a text of N times 'a' against a pattern that nearly matches
+// at every place: a matcher that goes back in the text costs N times the
+// pattern's length, one that does not, N plus it.
+void worst_like(benchmark::State &state, host h, const std::string &pattern)
+{
+    sqlite3 *db = connection(h);
+    const std::string text(size_t(state.range(0)), 'a');
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT ?1 LIKE ?2", -1, &stmt, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(db));
+        return;
+    }
+    sqlite3_bind_text(stmt, 1, text.data(), int(text.size()), SQLITE_STATIC);
+    sqlite3_bind_text(stmt, 2, pattern.data(), int(pattern.size()), SQLITE_STATIC);
+    for (auto _ : state) {
+        if (sqlite3_step(stmt) != SQLITE_ROW || sqlite3_column_int(stmt, 0) != 0)
+            state.SkipWithError("the worst-case pattern must run and not match");
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    state.SetComplexityN(state.range(0));
+}
+
+// A literal of 49,000 codepoints after '%' (the host's pattern length limit
+// is 50,000 bytes), which fails only at its last codepoint.
+const std::string &long_literal()
+{
+    static const std::string p = "%" + std::string(48999, 'a') + "b";
+    return p;
+}
+
+// 2,000 literals, each after its own '%', and a last one that the text
+// nearly ends with at every place, so that no skip passes over it.
+const std::string &many_percents()
+{
+    static const std::string p = [] {
+        std::string s;
+        for (int i = 0; i < 2000; i++)
+            s += "%a";
+        return s + "%aab";
+    }();
+    return p;
+}
+
+// One segment of 1,025 codepoints, half of them '_'.
+const std::string &many_underscores()
+{
+    static const std::string p = [] {
+        std::string s = "%";
+        for (int i = 0; i < 512; i++)
+            s += "a_";
+        return s + "b";
+    }();
+    return p;
+}
+
+void doubling_texts(benchmark::internal::Benchmark *b)
+{
+    for (int n = 50000; n <= 400000; n *= 2)
+        b->Arg(n);
+}
+
+// The built-in's long-literal run takes tens of seconds on the longest
+// text, so it is measured once, there; a smoke pass (bench/run.sh --smoke
+// sets KYTEXT_BENCH_SMOKE) only checks that it runs, on the shortest.
+void builtin_long_literal_text(benchmark::internal::Benchmark *b)
+{
+    b->Arg(std::getenv("KYTEXT_BENCH_SMOKE") != nullptr ? 50000 : 400000);
+}
+
+void Worst_LongLiteral_Kytext(benchmark::State &s) { worst_like(s, host::kytext, long_literal()); }
+void Worst_LongLiteral_Builtin(benchmark::State &s) { worst_like(s, host::builtin, long_literal()); }
+void Worst_ManyPercents_Kytext(benchmark::State &s) { worst_like(s, host::kytext, many_percents()); }
+void Worst_ManyPercents_Builtin(benchmark::State &s) { worst_like(s, host::builtin, many_percents()); }
+void Worst_ManyUnderscores_Kytext(benchmark::State &s) { worst_like(s, host::kytext, many_underscores()); }
+void Worst_ManyUnderscores_Builtin(benchmark::State &s) { worst_like(s, host::builtin, many_underscores()); }
+// The text doubles at each step, up to the 400,000 codepoints of the long
+// literal's case.
+BENCHMARK(Worst_LongLiteral_Kytext)->Apply(doubling_texts)->Unit(benchmark::kMillisecond);
+BENCHMARK(Worst_LongLiteral_Builtin)->Apply(builtin_long_literal_text)->Repetitions(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Worst_ManyPercents_Kytext)->Apply(doubling_texts)->Unit(benchmark::kMillisecond);
+BENCHMARK(Worst_ManyPercents_Builtin)->Arg(400000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Worst_ManyUnderscores_Kytext)->Apply(doubling_texts)->Unit(benchmark::kMillisecond);
+BENCHMARK(Worst_ManyUnderscores_Builtin)->Arg(400000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

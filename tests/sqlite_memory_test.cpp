@@ -81,8 +81,13 @@ TEST_F(SqliteMemory, FailedAllocationsNeverCrashOrLeak)
     std::string text;
     for (int i = 0; i < 3000; i++)
         text += "Stra\u00DFe ";  // more than 4094 codepoints once mapped
+    // A pattern whose compiled form takes a block of its own.
+    std::string long_like = "SELECT ?1 LIKE '%";
+    for (int i = 0; i < 500; i++)
+        long_like += "s_";
+    long_like += "%'";
     for (const char *sql : {"SELECT upper(?1)", "SELECT lower(?1)", "SELECT unaccent(?1)",
-                            "SELECT ?1 LIKE '%STRASSE%'", "SELECT ?1 < 'x' COLLATE VE1200_NOCASE"}) {
+                            "SELECT ?1 LIKE '%STRASSE%'", "SELECT ?1 < 'x' COLLATE VE1200_NOCASE", long_like.c_str()}) {
         int failures_seen = 0;
         for (long n = 1;; n++) {
             kytest::database db;
@@ -105,6 +110,9 @@ TEST_F(SqliteMemory, FailedAllocationsNeverCrashOrLeak)
         }
         if (std::string(sql).find("upper") != std::string::npos) {
             EXPECT_GE(failures_seen, 1) << "the result is allocated";
+        }
+        if (sql == long_like) {
+            EXPECT_GE(failures_seen, 1) << "the compiled pattern is allocated";
         }
     }
     EXPECT_EQ(heap.outstanding, 0) << "every block is released once the connections close";
@@ -260,16 +268,22 @@ TEST_F(SqliteMemory, LikeOnArbitraryBytesAgreesWithThePlainMatcher)
     std::mt19937 rng(5);
     // Whole sequences (those of ß, ŉ, İ, ǰ, ſ, ẚ, ẞ, K and ﬁ fold to ASCII;
     // C0 80 and E0 81 81 are overlong forms of 0 and 'A'; ED A0 80 is a
-    // surrogate), cut ones and stray bytes.
+    // surrogate, E0 9F BF overlong; U+FFFD itself, ED 9F BF, E0 A0 80 and the
+    // Deseret letters U+10400 and U+10428 are well-formed), cut ones and
+    // stray bytes.
     const char *pieces[] = {"a", "b", "A", "n", "s", "j", "i", "f", "k", " ", "\x81", "\xC3", "\xC0", "\xC1",
                             "\xE2", "\xFF", "\xF0", "\xE1", "\xEA\xB0", "\xC3\x9F", "\xC5\x89", "\xC4\xB0",
                             "\xC7\xB0", "\xC5\xBF", "\xD0\xB0", "\xD1\x8F", "\xCE\xB1", "\xC3\xA4",
                             "\xD0\xB0", "\xCE\xB1", "\xEA\xB0\x80", "\xED\x9E\xA3", "\xEA\xB0\x80",
                             "\xE0\xA4\x85", "\xE1\xBA\x9A", "\xE1\xBA\x9E", "\xEF\xAC\x81",
-                            "\xE2\x84\xAA", "\xED\xA0\x80", "\xE0\x81\x81", "\xC0\x80"};
+                            "\xE2\x84\xAA", "\xED\xA0\x80", "\xE0\x81\x81", "\xC0\x80",
+                            "\xEF\xBF\xBD", "\xE0\x9F\xBF", "\xED\x9F\xBF", "\xE0\xA0\x80",
+                            "\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"};
     std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1), len(0, 24);
     const char *patterns[] = {"%a%", "%ab%", "%n%", "%ss%", "a%", "%\u00DF%", "%k_%", "%\u0430%",
-                              "%j%", "%i_%", "%s%", "%f%", "%k%"};
+                              "%j%", "%i_%", "%s%", "%f%", "%k%", "%\u03B1%", "%\u0307%", "%\u02BCn%",
+                              "%\u044F_%", "%\uAC00%", "%\uFFFD%", "%\uFFFDa%", "%\uFFFD_\uFFFD%",
+                              "%\U00010428%", "%\U00010400_%", "%\u0800%", "%\uD7FF%"};
     for (int n = 0; n < 20000; n++) {
         std::string text;
         for (size_t k = len(rng); k > 0; k--)
@@ -278,7 +292,7 @@ TEST_F(SqliteMemory, LikeOnArbitraryBytesAgreesWithThePlainMatcher)
         auto got = db.text("SELECT CAST(?2 AS TEXT) LIKE ?1", {pattern, text});
         int expected = ky_sqlite3_like(reinterpret_cast<const uint8_t *>(text.c_str()),
                                        reinterpret_cast<const uint8_t *>(pattern), 0, kytest::subpart_utf8_read,
-                                       kytest::subpart_utf8_read);
+                                       kytest::subpart_utf8_read, std::malloc, std::free);
         ASSERT_EQ(got, std::to_string(expected)) << "case " << n;
     }
 }

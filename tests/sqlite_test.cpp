@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 
 // The routine table's layout only: with SQLITE_CORE the extension header
@@ -193,6 +194,10 @@ TEST(Sqlite, LikeFindsWhatItSeeksAtEveryOffset)
     } cases[] = {
         {"%ab%", "aB", "a\u00E9b"}, {"%b%", "B", "c"}, {"%ss%", "\u00DF", "s\u00E9s"},
         {"%st%", "\uFB06", "s\u00E9t"}, {"%k%", "\u212A", "\u0138"}, {"%a%", "\u1E9A", "\u1EA1"},
+        // Sought codepoints beyond ASCII, and what folds to them.
+        {"%\u0430\u043D%", "\u0410\u041D", "\u0430\u043C"}, {"%\u03C3%", "\u03C2", "\u03C4"},
+        {"%\u0307%", "\u0130", "i"}, {"%\u03C9%", "\u2126", "\u03C8"}, {"%\u02BC%", "\u0149", "n"},
+        {"%\uAC00%", "\uAC00", "\uAC01"}, {"%\u03B9%", "\u1FB3", "\u1FB1"},
     };
     for (const char *fill : {"x", "\u00E9", "\uD55C"})
         for (const auto &c : cases)
@@ -223,7 +228,7 @@ TEST(Sqlite, LikeMatchesReferenceMatcher)
         int expected = kytest::reference_like(pattern, text, escape);
         for (const auto &codec : kytest::codecs) {
             kytest::heap_text p(kytest::encode_z(pattern, codec.write)), t(kytest::encode_z(text, codec.write));
-            ASSERT_EQ(ky_sqlite3_like(t.data(), p.data(), uint32_t(escape), codec.read, codec.read), expected)
+            ASSERT_EQ(ky_sqlite3_like(t.data(), p.data(), uint32_t(escape), codec.read, codec.read, std::malloc, std::free), expected)
                 << "case " << n << " " << codec.name;
         }
         // The SQL function has fast paths of its own for UTF-8.
@@ -232,6 +237,70 @@ TEST(Sqlite, LikeMatchesReferenceMatcher)
         auto got = escape ? db.text("SELECT ?2 LIKE ?1 ESCAPE ?3", {ps, ts, std::string(1, char(escape))})
                           : db.text("SELECT ?2 LIKE ?1", {ps, ts});
         ASSERT_EQ(got, std::to_string(expected)) << "case " << n << " through SQL";
+    }
+}
+
+// The compiled pattern that a statement keeps serves only while the
+// pattern and escape it was made for hold: a constant pattern with an
+// escape that changes from row to row, and a statement run again with
+// other parameters.
+TEST(Sqlite, LikeKeepsItsPatternOnlyWhileItHolds)
+{
+    for (const char *enc : kytest::encodings) {
+        database db(enc);
+        db.exec("CREATE TABLE e(esc TEXT, text TEXT)");
+        db.exec("INSERT INTO e VALUES ('!', 'a%'), ('a', '%'), ('!', 'ab'), ('%', 'a'), ('!', 'a%')");
+        EXPECT_EQ(db.column("SELECT text LIKE 'a!%' ESCAPE esc FROM e"),
+                  (std::vector<std::string>{"1", "0", "0", "0", "1"}))
+            << enc;
+        EXPECT_EQ(db.column("SELECT text LIKE 'a%' ESCAPE esc FROM e"),
+                  (std::vector<std::string>{"1", "1", "1", "0", "1"}))
+            << enc;
+        sqlite3_stmt *stmt = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db.handle(), "SELECT ?2 LIKE ?1", -1, &stmt, nullptr), SQLITE_OK);
+        for (const auto &c : like_cases) {
+            if (c.escape)
+                continue;
+            sqlite3_bind_text(stmt, 1, c.pattern, -1, SQLITE_STATIC);
+            sqlite3_bind_text(stmt, 2, c.text, -1, SQLITE_STATIC);
+            ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+            EXPECT_EQ(sqlite3_column_int(stmt, 0), c.expected)
+                << enc << ": '" << c.text << "' LIKE '" << c.pattern << "' in a statement run again";
+            sqlite3_reset(stmt);
+        }
+        sqlite3_finalize(stmt);
+    }
+}
+
+// Patterns whose compiled form takes more than the stack's room (hundreds
+// of segments, or long ones with '_'), up to the host's length limit, in
+// every encoding: the heap's room serves as the stack's does.
+TEST(Sqlite, LikeLongPatternsMatchReferenceMatcher)
+{
+    std::mt19937 rng(50000);
+    const std::u32string_view alphabet = U"aab\u00DF\u212A";
+    auto utf8_of = [](const std::u32string &cps) {
+        kytest::bytes b = kytest::encode(cps, ky_utf8_write);
+        return std::string(b.begin(), b.end());
+    };
+    for (const char *enc : kytest::encodings) {
+        database db(enc);
+        for (int n = 0; n < 40; n++) {
+            std::u32string text = kytest::random_text(rng, alphabet, 600), pattern;
+            // Every other codepoint of the text, '%' or '_' between them.
+            for (size_t i = 0; i + 1 < text.size(); i += 2)
+                pattern += std::u32string(1, text[i]) + (n % 2 ? U'%' : U'_');
+            if (n % 4 == 3 && !pattern.empty())
+                pattern.back() = U'b';
+            int expected = kytest::reference_like(pattern, text, 0);
+            EXPECT_EQ(db.text("SELECT ?2 LIKE ?1", {utf8_of(pattern), utf8_of(text)}), std::to_string(expected))
+                << enc << " case " << n;
+        }
+        // A long literal after '%', as long as the limit allows in UTF-16.
+        std::string text(60000, 'a'), pattern = "%" + std::string(24998, 'a') + "b";
+        EXPECT_EQ(db.text("SELECT ?2 LIKE ?1", {pattern, text}), "0") << enc;
+        pattern.back() = 'a';
+        EXPECT_EQ(db.text("SELECT ?2 LIKE ?1", {pattern, text}), "1") << enc;
     }
 }
 

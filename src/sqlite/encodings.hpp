@@ -133,6 +133,9 @@ using bounded_decoding = typename Enc::decoding;
 // past the end it yields 0 and reads nothing, wherever it is asked.
 template <class Enc>
 struct value_decoding {
+    // A UTF-8 value ends at the terminator that lies at its end, and is
+    // read by ky::utf8_sequence_at: LIKE's skip may read its bytes itself.
+    static constexpr bool terminated_utf8 = Enc::unit_bytes == 1;
     const uint8_t *end;
     const uint8_t *operator()(const uint8_t *p, const uint8_t *, uint32_t *cp) const
     {

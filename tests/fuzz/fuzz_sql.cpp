@@ -4,6 +4,8 @@
 // reading (maximal subparts), and every text matching itself.
 #include <sqlite3.h>
 
+#include <cstdlib>
+
 #include "fuzz_input.hpp"
 #include "mappings/unaccent.hpp"
 #include "sql_model.hpp"
@@ -22,7 +24,8 @@ int plain_like(const std::string &text, const std::string &pattern, size_t e)
     const kytest::codec &c = kytest::codecs[e];
     kytest::heap_text t(fuzz::terminated(kytest::bytes(text.begin(), text.end()), c));
     kytest::heap_text p(fuzz::terminated(kytest::bytes(pattern.begin(), pattern.end()), c));
-    return ky_sqlite3_like(t.data(), p.data(), 0, kytest::subpart_reads[e], kytest::subpart_reads[e]);
+    return ky_sqlite3_like(t.data(), p.data(), 0, kytest::subpart_reads[e], kytest::subpart_reads[e], std::malloc,
+                           std::free);
 }
 
 }  // namespace

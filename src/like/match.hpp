@@ -1,0 +1,169 @@
+// LIKE's matcher over a compiled pattern: one forward pass over the
+// folded text, each codepoint read once and never again. The first
+// segment is compared where the text begins; each later one is searched
+// from where the one before ended, the last through to the text's end, so
+// that the search's state there says whether the text ends with it.
+//
+// Cost: per folded codepoint of the text, a constant for a segment of
+// literals (Knuth-Morris-Pratt: its state falls back along the segment's
+// borders, never further than it has come), and one step over at most the
+// segment's length / 64 words for one that holds '_' (shift-and).
+#pragma once
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+
+#include "like/pattern.hpp"
+#include "like/skip.hpp"
+
+namespace ky::like {
+
+// The segment where the text begins.
+template <class Text>
+bool match_start(const segment &s, Text &text)
+{
+    for (size_t i = 0; i < s.length; i++) {
+        uint32_t c = text.next();
+        if (c == 0 || (s.codepoints[i] != any_one && c != s.codepoints[i]))
+            return false;
+    }
+    return true;
+}
+
+// A segment of '_' alone: any codepoints, as many as it is long. As the
+// last segment it matches too once they are there: the text ends with
+// that many codepoints, the '%' before taking any more.
+template <class Text>
+bool pass_any(size_t length, Text &text)
+{
+    for (size_t i = 0; i < length; i++)
+        if (text.next() == 0)
+            return false;
+    return true;
+}
+
+// Searches for a segment of literals: with to_end false, reads through its
+// first occurrence; with to_end true, reads the whole text and says whether
+// it ends with one.
+template <bool to_end, class Text>
+bool search_literals(const segment &s, Text &text)
+{
+    const uint32_t *c = s.codepoints;
+    const size_t *borders = s.borders;
+    const size_t length = s.length;
+    size_t matched = 0;
+    bool ends_here = false;  // what has been read ends with the segment
+    for (;;) {
+        if (matched == 0 && !ends_here) {
+            if (!read_through_first(text, s.skip))
+                return false;
+            matched = 1;
+        } else {
+            uint32_t u = text.next();
+            if (u == 0)
+                return ends_here;
+            assert(matched < length);
+            while (matched > 0 && c[matched] != u)
+                matched = borders[matched - 1];
+            matched += c[matched] == u;
+        }
+        ends_here = matched == length;
+        if (ends_here) {
+            if (!to_end)
+                return true;
+            matched = borders[length - 1];
+        }
+    }
+}
+
+// The state's words that may be nonzero are [0, active): one step of
+// shift-and for the text's codepoint u, returning the new active count.
+// One pass down the words: each takes the top bit of the one below, and
+// keeps what u allows there ('_' anywhere, and u's own positions).
+inline size_t step_bits(bit_tables &t, size_t active, uint32_t u)
+{
+    word *d = t.state;
+    size_t n = active;
+    if (n < t.words && (n == 0 || d[n - 1] >> (word_bits - 1)))
+        n++;
+    const uint32_t *begin = t.codepoints, *end = begin + t.classes, *k = std::lower_bound(begin, end, u);
+    const size_t *lowest = t.blocks, *e = t.blocks;  // u's entries below n: [lowest, e)
+    if (k != end && *k == u) {
+        lowest = t.blocks + t.starts[k - begin];
+        e = std::lower_bound(lowest, static_cast<const size_t *>(t.blocks + t.starts[k - begin + 1]), n);
+    }
+    auto allowed = [&](size_t b) {
+        word a = t.any[b];
+        if (e != lowest && e[-1] == b)
+            a |= t.bits[--e - t.blocks];
+        return a;
+    };
+    for (size_t b = n - 1; b > 0; b--)
+        d[b] = (d[b] << 1 | d[b - 1] >> (word_bits - 1)) & allowed(b);
+    d[0] = (d[0] << 1 | 1) & allowed(0);
+    while (n > 0 && d[n - 1] == 0)
+        n--;
+    return n;
+}
+
+// search_literals for a segment that holds '_' too.
+template <bool to_end, class Text>
+bool search_bits(const segment &s, Text &text)
+{
+    bit_tables &t = *s.bits;
+    std::fill(t.state, t.state + t.words, 0);
+    const word last = word(1) << ((s.length - 1) % word_bits);
+    size_t active = 0;
+    bool ends_here = false;
+    for (;;) {
+        uint32_t u;
+        // Nothing matched yet (ends_here would keep a bit), and a literal
+        // first: no match begins before the next place it comes.
+        if (active == 0 && s.skip.first != any_one) {
+            if (!read_through_first(text, s.skip))
+                return false;
+            u = s.skip.first;
+        } else {
+            u = text.next();
+            if (u == 0)
+                return ends_here;
+        }
+        active = step_bits(t, active, u);
+        ends_here = active == t.words && (t.state[t.words - 1] & last);
+        if (!to_end && ends_here)
+            return true;
+    }
+}
+
+template <bool to_end, class Text>
+bool search(const segment &s, Text &text)
+{
+    if (s.literals == 0)
+        return pass_any(s.length, text);
+    if (s.literals == s.length)
+        return search_literals<to_end>(s, text);
+    return search_bits<to_end>(s, text);
+}
+
+// Whether the text that the reader reads matches the pattern. The reader
+// is never read past the 0 that ends its text.
+template <class Text>
+bool matches(const compiled_pattern &p, Text &text)
+{
+    assert(p.count >= 1);
+    const segment *s = p.segments;
+    if (!match_start(s[0], text))
+        return false;
+    if (p.count == 1)
+        return text.next() == 0;
+    for (size_t i = 1; i + 1 < p.count; i++)
+        if (!search<false>(s[i], text))
+            return false;
+    // A '%' that ends the pattern takes the rest of the text.
+    const segment &last = s[p.count - 1];
+    return last.length == 0 || search<true>(last, text);
+}
+
+}  // namespace ky::like
