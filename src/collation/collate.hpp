@@ -17,8 +17,9 @@ struct ducet_weigher {
 // Reads both texts side by side while both hold codepoints; the first pair
 // of codepoints whose weights differ decides, and its sign is returned
 // with decided set. Equal codepoints are never weighed, and a 0 ends the
-// run once its pair has been compared. Comparison and substring search
-// both run this.
+// run once its pair has been compared, unless the reader takes 0 for a
+// character (zero_ends_text). Comparison and substring search both run
+// this.
 template <class Left, class Right, class Weigher>
 int compare_run(Left &lhs, Right &rhs, const Weigher &weigh, bool &decided)
 {
@@ -40,7 +41,7 @@ int compare_run(Left &lhs, Right &rhs, const Weigher &weigh, bool &decided)
                 return wu < wv ? -1 : 1;
             }
         }
-        if (u == 0 || v == 0)
+        if ((Left::zero_ends_text && u == 0) || (Right::zero_ends_text && v == 0))
             break;
     }
     return 0;

@@ -15,6 +15,18 @@
 
 namespace ky {
 
+// Whether a 0 read with the decoding ends the text: so for the decoders of
+// zero-terminated texts and the caller's, which do not say; a decoding of
+// texts bounded by their length says otherwise (zero_ends_text).
+template <class Decoding>
+constexpr bool zero_ends_text_of()
+{
+    if constexpr (requires { Decoding::zero_ends_text; })
+        return Decoding::zero_ends_text;
+    else
+        return true;
+}
+
 // Decodes one source codepoint with the caller's decoder; it has no limit.
 struct caller_decoding {
     ky_decoder read;
@@ -46,6 +58,8 @@ struct reader_base {
 // limit: read only while the reader holds codepoints.
 template <class Decoding>
 struct exact_reader : reader_base {
+    using decoding = Decoding;
+    static constexpr bool zero_ends_text = zero_ends_text_of<Decoding>();
     Decoding decode;
 
     exact_reader(const uint8_t *text, const uint8_t *bound, Decoding d) : reader_base(text, bound), decode(d) {}
@@ -63,6 +77,8 @@ struct exact_reader : reader_base {
 // lookup and the decoding of fold strings in place.
 template <class Decoding>
 struct fold_reader : reader_base {
+    using decoding = Decoding;
+    static constexpr bool zero_ends_text = zero_ends_text_of<Decoding>();
     Decoding decode;
 
     fold_reader(const uint8_t *text, const uint8_t *bound, Decoding d) : reader_base(text, bound), decode(d) {}
@@ -94,6 +110,8 @@ struct fold_reader : reader_base {
 
 // Reads through a caller's mapped read.
 struct callback_reader : reader_base {
+    using decoding = caller_decoding;
+    static constexpr bool zero_ends_text = true;
     ky_decoder read;
     ky_mapped_read mapped_read;
 
