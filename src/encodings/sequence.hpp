@@ -9,6 +9,7 @@
 // or a lead byte, so re-synchronisation happens at the next such byte.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -47,6 +48,14 @@ constexpr utf8_lead utf8_lead_of(uint8_t b)
         return {4, uint8_t(b == 0xF0 ? 0x90 : 0x80), uint8_t(b == 0xF4 ? 0x8F : 0xBF)};
     return {0, 0, 0};
 }
+
+// utf8_lead_of of every byte, for loops that look leads up.
+inline constexpr std::array<utf8_lead, 256> utf8_leads = [] {
+    std::array<utf8_lead, 256> t{};
+    for (uint32_t b = 0; b < 256; b++)
+        t[b] = utf8_lead_of(uint8_t(b));
+    return t;
+}();
 
 constexpr bool utf8_continuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 

@@ -1,0 +1,66 @@
+// Conversion between UTF-8 and UTF-16, codepoint for codepoint, each
+// maximal ill-formed subpart read as U+FFFD: producers for run_bounded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ascii_blocks.hpp"
+#include "bounded_output.hpp"
+#include "sequence.hpp"
+
+namespace ky {
+
+// Bytes of output per byte of input, at most: an ASCII byte becomes a
+// unit, and a last odd byte of UTF-16 three bytes of U+FFFD.
+inline constexpr size_t utf8_to_utf16_growth = 2;
+inline constexpr size_t utf16_to_utf8_growth = 3;
+
+struct utf8_transcoder {
+    const uint8_t *pos;
+    const uint8_t *end;
+
+    template <class Out>
+    void run(const uint8_t *stop, Out &out)
+    {
+        const uint8_t *p = pos;
+        while (p < stop) {
+            if (*p < 0x80) {
+                // ASCII re-encodes unit for unit.
+                unsigned k = size_t(stop - p) >= ascii_block ? ascii_prefix16(p) : 1;
+                out.ascii(p, k);
+                p += k;
+                continue;
+            }
+            const sequence s = utf8_sequence_at(p, size_t(end - p));
+            out.codepoint(s.cp);
+            p += s.length;
+        }
+        pos = p;
+    }
+};
+
+template <bool BigEndian>
+struct utf16_transcoder {
+    const uint8_t *pos;
+    const uint8_t *end;
+
+    template <class Out>
+    void run(const uint8_t *stop, Out &out)
+    {
+        const uint8_t *p = pos;
+        while (p < stop) {
+            const sequence s = utf16_sequence_at<BigEndian>(p, size_t(end - p));
+            if (s.cp < 0x80) {
+                const uint8_t b = uint8_t(s.cp);
+                out.ascii(&b, 1);
+            } else {
+                out.codepoint(s.cp);
+            }
+            p += s.length;
+        }
+        pos = p;
+    }
+};
+
+}  // namespace ky
