@@ -9,6 +9,7 @@
 #include "cpu_features.hpp"
 #include "encoders.hpp"
 #include "sequence.hpp"
+#include "valid.hpp"
 #include "kytext.h"
 
 #if defined(KY_X86)
@@ -165,7 +166,7 @@ struct block_checker {
 
 __attribute__((target("avx2"))) inline bool any(__m256i v) { return !_mm256_testz_si256(v, v); }
 
-__attribute__((target("avx2"))) size_t utf8_valid_avx2(const uint8_t *src, size_t len)
+__attribute__((target("avx2"))) size_t valid_avx2(const uint8_t *src, size_t len)
 {
     const block_checker check;
     __m256i prev = _mm256_setzero_si256(), prev_incomplete = prev;
@@ -197,28 +198,28 @@ __attribute__((target("avx2"))) size_t utf8_valid_avx2(const uint8_t *src, size_
         if (!any(check.errors(in, prev)))
             return len;
     }
-    // Everything before i is well-formed, but for a sequence that a lead
-    // in its last three bytes begins: the walk starts there.
+    // Everything before i is well-formed, but perhaps for what begins at
+    // the last byte in its last three that is not a continuation byte (a
+    // lead, or a byte that is never UTF-8 and that only the bytes after it
+    // show to be wrong): the walk starts there.
     size_t from = i;
     for (size_t k = 1; k <= 3 && k <= i; k++)
-        if (ky::utf8_leads[src[i - k]].length > k) {
-            from = i - k;
+        if (!ky::utf8_continuation(src[i - k])) {
+            if (src[i - k] >= 0x80)
+                from = i - k;
             break;
         }
     return utf8_walk(src, len, from);
 }
 
+#else
+size_t valid_avx2(const uint8_t *src, size_t len) { return utf8_walk(src, len, 0); }
 #endif
 
-size_t utf8_valid_words(const uint8_t *src, size_t len) { return utf8_walk(src, len, 0); }
+size_t valid_words(const uint8_t *src, size_t len) { return utf8_walk(src, len, 0); }
 
 using validator = size_t (*)(const uint8_t *, size_t);
-
-#if defined(KY_X86)
-const validator utf8_valid_best = ky::cpu_has_avx2() ? utf8_valid_avx2 : utf8_valid_words;
-#else
-const validator utf8_valid_best = utf8_valid_words;
-#endif
+const validator utf8_valid_best = ky::cpu_has_avx2() ? valid_avx2 : valid_words;
 
 // UTF-16: blocks of eight units without a surrogate are well-formed.
 template <bool BigEndian>
@@ -257,6 +258,9 @@ size_t utf16_valid(const uint8_t *src, size_t len)
 }
 
 }  // namespace
+
+size_t ky::utf8_valid_words(const uint8_t *src, size_t len) { return valid_words(src, len); }
+size_t ky::utf8_valid_avx2(const uint8_t *src, size_t len) { return valid_avx2(src, len); }
 
 extern "C" {
 

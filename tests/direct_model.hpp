@@ -1,0 +1,198 @@
+// A plain model of how the direct interface reads bytes, for its tests: a
+// sequence is well-formed when it is the encoder's output for a scalar
+// value, and an ill-formed one reaches as far as its bytes are a prefix of
+// some such output (the maximal subpart), found by trying completions.
+// Nothing here uses the library's classification.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "test_text.hpp"
+
+namespace kytest {
+
+struct model_char {
+    uint32_t cp;  // U+FFFD for an ill-formed subpart
+    size_t at, length;
+    bool well_formed;
+};
+
+inline bool scalar(uint32_t cp) { return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF); }
+
+// Whether the k bytes at b are the UTF-8 encoder's output for a scalar.
+inline bool utf8_encodes(const uint8_t *b, size_t k, uint32_t *cp)
+{
+    static const uint8_t lead_bits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    uint32_t c = b[0] & lead_bits[k];
+    for (size_t i = 1; i < k; i++)
+        c = c << 6 | (b[i] & 0x3Fu);
+    uint8_t out[4];
+    if (!scalar(c) || size_t(ky_utf8_write(c, out) - out) != k || std::memcmp(out, b, k) != 0)
+        return false;
+    *cp = c;
+    return true;
+}
+
+// Whether the j bytes at b begin some well-formed sequence longer than j.
+inline bool utf8_prefix_of_some(const uint8_t *b, size_t j)
+{
+    for (size_t k = j + 1; k <= 4; k++)
+        for (uint32_t second = 0x80; second <= 0xBF; second++) {
+            uint8_t t[4];
+            std::memcpy(t, b, j);
+            for (size_t i = j; i < k; i++)
+                t[i] = i == 1 ? uint8_t(second) : 0x80;
+            uint32_t cp;
+            if (utf8_encodes(t, k, &cp))
+                return true;
+            if (j >= 2)
+                break;  // the second byte is given
+        }
+    return false;
+}
+
+inline std::vector<model_char> model_utf8(const uint8_t *p, size_t len)
+{
+    std::vector<model_char> out;
+    for (size_t i = 0; i < len;) {
+        model_char c{0xFFFD, i, 1, false};
+        for (size_t k = 1; k <= 4 && i + k <= len; k++)
+            if (utf8_encodes(p + i, k, &c.cp)) {
+                c.length = k, c.well_formed = true;
+                break;
+            }
+        if (!c.well_formed) {
+            c.cp = 0xFFFD;
+            for (size_t j = 1; j < 4 && i + j < len + 1 && utf8_prefix_of_some(p + i, j); j++)
+                c.length = j;
+        }
+        out.push_back(c);
+        i += c.length;
+    }
+    return out;
+}
+
+inline std::vector<model_char> model_utf16(const uint8_t *p, size_t len, bool big_endian)
+{
+    auto unit = [&](size_t i) { return big_endian ? uint32_t(p[i]) << 8 | p[i + 1] : uint32_t(p[i + 1]) << 8 | p[i]; };
+    std::vector<model_char> out;
+    for (size_t i = 0; i < len;) {
+        model_char c{0xFFFD, i, len - i < 2 ? len - i : 2, false};
+        if (len - i >= 2) {
+            uint32_t u = unit(i);
+            if (u < 0xD800 || u > 0xDFFF) {
+                c.cp = u, c.well_formed = true;
+            } else if (u < 0xDC00 && len - i >= 4 && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+                c.cp = 0x10000 + ((u - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+                c.length = 4, c.well_formed = true;
+            }
+        }
+        out.push_back(c);
+        i += c.length;
+    }
+    return out;
+}
+
+inline std::u32string codepoints(const std::vector<model_char> &chars)
+{
+    std::u32string s;
+    for (const auto &c : chars)
+        s.push_back(char32_t(c.cp));
+    return s;
+}
+
+// An output as the model makes it: its bytes, and where each of its whole
+// characters (units) ends.
+struct model_output {
+    bytes data;
+    std::vector<size_t> ends;
+
+    void add(const uint8_t *b, size_t n)
+    {
+        data.insert(data.end(), b, b + n);
+        ends.push_back(data.size());
+    }
+    void add(uint32_t cp, ky_encoder write)
+    {
+        uint8_t b[4];
+        add(b, size_t(write(cp, b) - b));
+    }
+};
+
+// The direct interface's output rules, checked for one function at every
+// capacity from 0 to past the whole result, each in a heap block of exactly
+// that size (the address sanitizer sees any byte written past it): the full
+// length returned; the longest prefix of whole characters that fits
+// written; a terminator of unit bytes after it where it fits; nothing else.
+inline void expect_bounded(const std::function<size_t(uint8_t *, size_t)> &fn, const model_output &want, size_t unit,
+                           const std::string &what)
+{
+    constexpr uint8_t canary = 0xA5;
+    for (size_t cap = 0; cap <= want.data.size() + unit + 1; cap++) {
+        std::unique_ptr<uint8_t[]> block(cap ? new uint8_t[cap] : nullptr);
+        if (cap)
+            std::memset(block.get(), canary, cap);
+        const size_t got = fn(block.get(), cap);
+        ASSERT_EQ(got, want.data.size()) << what << ", cap " << cap;
+        size_t prefix = 0;
+        for (size_t e : want.ends)
+            if (e <= cap)
+                prefix = e;
+        ASSERT_EQ(bytes(block.get(), block.get() + prefix), bytes(want.data.begin(), want.data.begin() + prefix))
+            << what << ", cap " << cap;
+        size_t k = prefix;
+        if (cap - prefix >= unit) {
+            for (size_t end = prefix + unit; k < end; k++)
+                ASSERT_EQ(block[k], 0) << what << ", cap " << cap << ": the terminator";
+        }
+        for (; k < cap; k++)
+            ASSERT_EQ(block[k], canary) << what << ", cap " << cap << ": byte " << k << " written";
+    }
+}
+
+// Texts to run the models over: random bytes, which are mostly ill-formed;
+// pieces of well-formed and ill-formed sequences (cut, overlong, surrogate,
+// too large), zeros among them; and well-formed texts of a mixed alphabet.
+inline bytes random_bytes(std::mt19937 &rng, size_t max_len)
+{
+    std::uniform_int_distribution<size_t> len(0, max_len);
+    std::uniform_int_distribution<int> byte(0, 255);
+    bytes b(len(rng));
+    for (auto &x : b)
+        x = uint8_t(byte(rng));
+    return b;
+}
+
+inline bytes random_pieces(std::mt19937 &rng, size_t max_pieces)
+{
+    static const std::vector<bytes> pieces = {
+        {'a'}, {'Z'}, {'s'}, {'S'}, {' '}, {0x00}, {0x7F}, {0xC3, 0xA4}, {0xC3, 0x9F}, {0xC3}, {0xE2, 0x82},
+        {0xE2, 0x82, 0xAC}, {0xF0, 0x9F, 0x98, 0x80}, {0xF0, 0x9F, 0x98}, {0xF0, 0x9F}, {0xF0}, {0x80}, {0xBF},
+        {0xC0, 0xAF}, {0xC1, 0xBF}, {0xE0, 0x80, 0xAF}, {0xE0, 0xA0, 0x80}, {0xED, 0xA0, 0x80}, {0xED, 0x9F, 0xBF},
+        {0xF4, 0x90, 0x80, 0x80}, {0xF4, 0x8F, 0xBF, 0xBF}, {0xF5, 0x80}, {0xFF}, {0xFE}, {0xCE, 0xA3},
+        {0xCF, 0x82}, {0xE1, 0xBA, 0x9E}, {0xEF, 0xAC, 0x81}, {0xC4, 0xB0}, {0xE2, 0x84, 0xAA}, {0xCC, 0x81},
+        {0xEA, 0xB0, 0x80}, {0xEF, 0xBF, 0xBD}, {0xF0, 0x90, 0x90, 0x80},
+    };
+    std::uniform_int_distribution<size_t> count(0, max_pieces), pick(0, pieces.size() - 1);
+    bytes b;
+    for (size_t n = count(rng); n > 0; n--) {
+        const bytes &p = pieces[pick(rng)];
+        b.insert(b.end(), p.begin(), p.end());
+    }
+    return b;
+}
+
+inline constexpr std::u32string_view mixed_alphabet =
+    U"aAbBzZsS \u00DF\u1E9E\u00E4\u00C4\u00E9e\u0301\u03A3\u03C3\u03C2\u03B1\u0391\u0390\u0430\u0410\u0416\u0436"
+    U"\u0130i\u0131I\u212AkK\uFB00\uFB03f\u0149\u01C5;\u037E09\u0660\uAC00\uD7A3\u4E00\uFFFD\U0001F600"
+    U"\U00010400\U00010428";
+
+}  // namespace kytest
