@@ -147,6 +147,8 @@ inline source_set sources_of(uint32_t f, bool folded)
 // Whether a source may begin at p (of which avail bytes may be read).
 inline bool source_at(const uint8_t *p, size_t avail, const source_set &s)
 {
+    if (!s.skips)
+        return true;
     const uint8_t b = p[0];
     for (uint8_t i = 0; i < s.ones; i++)
         if (b == s.one[i])
