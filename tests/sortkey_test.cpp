@@ -26,7 +26,8 @@ bytes key(const bytes &text, bool folded)
 // As SQLite orders BLOBs: memcmp over the shorter length, then the shorter.
 int key_order(const bytes &a, const bytes &b)
 {
-    const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+    const size_t n = std::min(a.size(), b.size());
+    const int c = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
     if (c != 0)
         return c < 0 ? -1 : 1;
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
