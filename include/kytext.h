@@ -480,12 +480,12 @@ KY_API ptrdiff_t ky_utf8_casefind(const uint8_t *haystack, size_t haystack_len,
  * first when that is equal (as SQLite compares BLOBs), orders them exactly
  * as ky_utf8_coll (for casesortkey: ky_utf8_casecoll) orders their texts,
  * and two keys are identical exactly when their texts compare equal. A key
- * is a unit of two or three bytes per codepoint (of the fold, for
- * casesortkey), at most three times the text's length. No unit begins with
- * the byte 0xFF, so a key followed by 0xFF sorts after every key that
- * begins with it (the upper bound of a prefix search). Keys may change
- * between versions of the library: store them only where they can be
- * rebuilt. Read the text; write the key. */
+ * is a unit of two or four bytes per codepoint (of the fold, for
+ * casesortkey): of even length, at most four times the text's length. No
+ * unit begins with the byte 0xFF, so a key followed by 0xFF sorts after
+ * every key that begins with it (the upper bound of a prefix search). Keys
+ * may change between versions of the library: store them only where they
+ * can be rebuilt. Read the text; write the key. */
 KY_API size_t ky_utf8_sortkey(uint8_t *dst, size_t cap, const uint8_t *src, size_t len);
 KY_API size_t ky_utf8_casesortkey(uint8_t *dst, size_t cap, const uint8_t *src, size_t len);
 

@@ -60,7 +60,7 @@ kytest::model_output model_key(const bytes &text, bool folded)
 {
     kytest::model_output out;
     auto unit = [&](uint32_t cp) {
-        uint8_t b[3];
+        uint8_t b[4];
         out.add(b, size_t(ky::key_encoding::put(uint32_t(ky_ducet_weight(cp, nullptr, nullptr)), b) - b));
     };
     for (const auto &c : kytest::model_utf8(text.data(), text.size())) {
@@ -86,10 +86,10 @@ TEST(SortKey, UnitsAreAPrefixCodeInWeightOrder)
     weights.erase(std::unique(weights.begin(), weights.end()), weights.end());
     bytes last;
     for (uint32_t w : weights) {
-        uint8_t b[3];
+        uint8_t b[4];
         const bytes u(b, ky::key_encoding::put(w, b));
         ASSERT_EQ(u.size(), ky::key_encoding::length(w));
-        ASSERT_EQ(u.size(), u[0] < (ky::two_byte_limit >> 8) ? 2u : 3u) << "the first byte tells the length";
+        ASSERT_EQ(u.size(), u[0] < (ky::two_byte_limit >> 8) ? 2u : 4u) << "the first byte tells the length";
         ASSERT_NE(u[0], 0xFF);
         ASSERT_LT(last, u) << w;
         last = u;
@@ -159,7 +159,8 @@ TEST(SortKey, AKeyAndByte0xFFBoundAPrefixSearch)
 {
     // Every key that begins with the key of p lies from key(p) up to, not
     // including, key(p) followed by 0xFF; and those are exactly the keys of
-    // texts whose weights begin with p's.
+    // texts whose weights begin with p's. Keys are of even length, as SQL
+    // needs them for UTF-16 databases.
     std::mt19937 rng(1343);
     for (int i = 0; i < 2000; i++) {
         const auto p = kytest::random_text(rng, kytest::mixed_alphabet, 3);
@@ -167,6 +168,7 @@ TEST(SortKey, AKeyAndByte0xFFBoundAPrefixSearch)
         for (bool folded : {false, true}) {
             const bytes kp = key(kytest::encode(p, ky_utf8_write), folded);
             const bytes kt = key(kytest::encode(t, ky_utf8_write), folded);
+            ASSERT_EQ(kt.size() % 2, 0u);
             bytes upper = kp;
             upper.push_back(0xFF);
             const bool in_range = key_order(kt, kp) >= 0 && key_order(kt, upper) < 0;

@@ -276,6 +276,8 @@ std::vector<std::string> expected_rows()
     functions("lower", 1);
     functions("unaccent", 1);
     functions("like", 3);
+    for (const char *name : {"ky_sortkey", "ky_casesortkey"})
+        rows.push_back(std::string(name) + "/1/" + std::to_string(SQLITE_UTF8 | flags));
     return rows;
 }
 

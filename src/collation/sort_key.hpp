@@ -1,4 +1,4 @@
-// Sort keys: a text's collation weights, each as a unit of two or three
+// Sort keys: a text's collation weights, each as a unit of two or four
 // bytes, big-endian, that memcmp orders as the weights. Units form a prefix
 // code (the first byte tells the length), so comparing two keys byte by
 // byte compares their weights one by one, a key that is a prefix of
@@ -30,25 +30,26 @@ constexpr uint32_t largest_weight = 0x10FFFF + unweighed_offset > largest_table_
                                         ? 0x10FFFF + unweighed_offset
                                         : largest_table_weight;
 
-// The first byte of a three-byte unit of weight w, when weights from limit
-// on take three bytes.
-constexpr uint32_t three_byte_lead(uint32_t limit, uint32_t w) { return (limit >> 8) + ((w - limit) >> 16); }
+// The first byte of a four-byte unit of weight w, when weights from limit
+// on take four bytes. (Four, not three: keys of even length stay whole
+// when SQLite concatenates them as UTF-16 text.)
+constexpr uint32_t four_byte_lead(uint32_t limit, uint32_t w) { return (limit >> 8) + ((w - limit) >> 24); }
 
 // Weights below this take two bytes: the largest multiple of 256 that
 // leaves the byte 0xFF out of every unit's first place, so that a key
 // followed by 0xFF sorts after every key it begins.
 constexpr uint32_t two_byte_limit = [] {
     uint32_t limit = 0x10000;
-    while (three_byte_lead(limit, largest_weight) > 0xFE)
+    while (four_byte_lead(limit, largest_weight) > 0xFE)
         limit -= 0x100;
     return limit;
 }();
 static_assert(largest_table_weight < two_byte_limit, "every weight of the table takes two bytes");
-static_assert(three_byte_lead(two_byte_limit, largest_weight) <= 0xFE);
+static_assert(four_byte_lead(two_byte_limit, largest_weight) <= 0xFE);
 
 struct key_encoding {
     static constexpr size_t unit_bytes = 1;  // the terminator's length
-    static constexpr unsigned length(uint32_t w) { return w < two_byte_limit ? 2 : 3; }
+    static constexpr unsigned length(uint32_t w) { return w < two_byte_limit ? 2 : 4; }
     static uint8_t *put(uint32_t w, uint8_t *d)
     {
         if (w < two_byte_limit) {
@@ -57,10 +58,11 @@ struct key_encoding {
             return d + 2;
         }
         const uint32_t v = w - two_byte_limit;
-        d[0] = uint8_t(three_byte_lead(two_byte_limit, w));
-        d[1] = uint8_t(v >> 8);
-        d[2] = uint8_t(v);
-        return d + 3;
+        d[0] = uint8_t(four_byte_lead(two_byte_limit, w));
+        d[1] = uint8_t(v >> 16);
+        d[2] = uint8_t(v >> 8);
+        d[3] = uint8_t(v);
+        return d + 4;
     }
 };
 
@@ -72,7 +74,7 @@ constexpr size_t key_growth(bool folded)
     size_t g = key_encoding::length(ducet_weight(replacement_character));
     for (uint32_t c = 1; c < 0x80; c++)
         g = key_encoding::length(ducet_weight(c)) > g ? key_encoding::length(ducet_weight(c)) : g;
-    g = g < 2 ? 2 : g;  // two bytes or more: at most three per unit
+    g = g < 2 ? 2 : g;  // a character of two bytes or more: at most four per unit
     if (folded)
         for (uint32_t i = 0; i < fold_table::size; i++) {
             if (fold_table::values[i] == 0)

@@ -5,6 +5,7 @@
 #include "handlers.hpp"
 #include "host.hpp"
 #include "kytext.h"
+#include "sortkey.hpp"
 
 namespace {
 
@@ -43,6 +44,9 @@ const registration registrations[] = {
     KY_FUNCTION_ROWS(unaccent, "unaccent", 1),
     // LIKE with an ESCAPE clause.
     KY_FUNCTION_ROWS(like, "like", 3),
+    // Sort keys read UTF-8, which the host hands over in every encoding.
+    {"ky_sortkey", 1, SQLITE_UTF8, ky_sqlite3_sortkey, nullptr},
+    {"ky_casesortkey", 1, SQLITE_UTF8, ky_sqlite3_casesortkey, nullptr},
 };
 
 int register_all(sqlite3 *db, const sqlite3_api_routines *api)
