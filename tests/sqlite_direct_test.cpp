@@ -1,14 +1,16 @@
-// ky_sortkey(X) and ky_casesortkey(X) in a real SQLite: the direct
-// interface's keys as BLOBs in every encoding, their order that of the
-// collations, and a case-insensitive prefix search answered through an
-// expression index with exactly the rows of LIKE.
+// The direct interface against the SQL functions in a real SQLite: the
+// mappings give what "upper", "lower" and "unaccent" give on well-formed
+// text without 0s; ky_sortkey(X) and ky_casesortkey(X) are the direct
+// keys as BLOBs in every encoding, ordered as the collations; and a
+// case-insensitive prefix search through an expression index gives exactly
+// the rows of LIKE.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 
 #include "sqlite_util.hpp"
-#include "test_text.hpp"
+#include "direct_model.hpp"
 
 using kytest::bytes;
 using kytest::database;
@@ -59,9 +61,37 @@ std::vector<std::string> test_words()
     return words;
 }
 
+bytes direct_map(size_t (*fn)(uint8_t *, size_t, const uint8_t *, size_t), const bytes &text)
+{
+    bytes out(fn(nullptr, 0, text.data(), text.size()));
+    fn(out.data(), out.size(), text.data(), text.size());
+    return out;
+}
+
 }  // namespace
 
-TEST(SqliteSortKey, TheDirectInterfacesKeysInEveryEncoding)
+TEST(SqliteDirect, MappingsAsTheSqlFunctions)
+{
+    std::mt19937 rng(1360);
+    std::vector<bytes> texts;
+    for (const auto &l : kytest::corpus_lines("lines-mixed.txt", 1000))
+        texts.push_back(kytest::utf8(l));
+    for (int i = 0; i < 1000; i++)
+        texts.push_back(kytest::encode(kytest::random_text(rng, kytest::mixed_alphabet, 30), ky_utf8_write));
+    const struct {
+        const char *sql;
+        size_t (*fn)(uint8_t *, size_t, const uint8_t *, size_t);
+    } functions[] = {{"upper", ky_utf8_upper}, {"lower", ky_utf8_lower}, {"unaccent", ky_utf8_unaccent}};
+    database db;
+    for (const auto &f : functions)
+        for (const bytes &t : texts) {
+            auto r = rows(db.handle(), std::string("SELECT CAST(") + f.sql + "(?) AS BLOB)", {t});
+            ASSERT_EQ(r.size(), 1u);
+            ASSERT_EQ(r[0].value_or(bytes{}), direct_map(f.fn, t)) << f.sql;
+        }
+}
+
+TEST(SqliteDirect, SortKeysAreTheDirectKeysInEveryEncoding)
 {
     std::mt19937 rng(1361);
     std::vector<bytes> texts;
@@ -100,7 +130,7 @@ TEST(SqliteSortKey, TheDirectInterfacesKeysInEveryEncoding)
     EXPECT_EQ(db.text("SELECT length(ky_sortkey(?))", {std::string(300, 'x')}), "600");
 }
 
-TEST(SqliteSortKey, OrderByTheKeysIsOrderByTheCollations)
+TEST(SqliteDirect, OrderBySortKeysIsOrderByTheCollations)
 {
     const auto words = test_words();
     database db;
@@ -117,7 +147,7 @@ TEST(SqliteSortKey, OrderByTheKeysIsOrderByTheCollations)
     }
 }
 
-TEST(SqliteSortKey, PrefixSearchThroughAnExpressionIndex)
+TEST(SqliteDirect, PrefixSearchThroughAnExpressionIndex)
 {
     const auto words = test_words();
     if (words.size() < 100)
