@@ -8,12 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "test_text.hpp"
 
@@ -127,37 +124,6 @@ struct model_output {
     }
 };
 
-// The direct interface's output rules, checked for one function at every
-// capacity from 0 to past the whole result, each in a heap block of exactly
-// that size (the address sanitizer sees any byte written past it): the full
-// length returned; the longest prefix of whole characters that fits
-// written; a terminator of unit bytes after it where it fits; nothing else.
-inline void expect_bounded(const std::function<size_t(uint8_t *, size_t)> &fn, const model_output &want, size_t unit,
-                           const std::string &what)
-{
-    constexpr uint8_t canary = 0xA5;
-    for (size_t cap = 0; cap <= want.data.size() + unit + 1; cap++) {
-        std::unique_ptr<uint8_t[]> block(cap ? new uint8_t[cap] : nullptr);
-        if (cap)
-            std::memset(block.get(), canary, cap);
-        const size_t got = fn(block.get(), cap);
-        ASSERT_EQ(got, want.data.size()) << what << ", cap " << cap;
-        size_t prefix = 0;
-        for (size_t e : want.ends)
-            if (e <= cap)
-                prefix = e;
-        ASSERT_EQ(bytes(block.get(), block.get() + prefix), bytes(want.data.begin(), want.data.begin() + prefix))
-            << what << ", cap " << cap;
-        size_t k = prefix;
-        if (cap - prefix >= unit) {
-            for (size_t end = prefix + unit; k < end; k++)
-                ASSERT_EQ(block[k], 0) << what << ", cap " << cap << ": the terminator";
-        }
-        for (; k < cap; k++)
-            ASSERT_EQ(block[k], canary) << what << ", cap " << cap << ": byte " << k << " written";
-    }
-}
-
 // Texts to run the models over: random bytes, which are mostly ill-formed;
 // pieces of well-formed and ill-formed sequences (cut, overlong, surrogate,
 // too large), zeros among them; and well-formed texts of a mixed alphabet.
@@ -194,5 +160,65 @@ inline constexpr std::u32string_view mixed_alphabet =
     U"aAbBzZsS \u00DF\u1E9E\u00E4\u00C4\u00E9e\u0301\u03A3\u03C3\u03C2\u03B1\u0391\u0390\u0430\u0410\u0416\u0436"
     U"\u0130i\u0131I\u212AkK\uFB00\uFB03f\u0149\u01C5;\u037E09\u0660\uAC00\uD7A3\u4E00\uFFFD\U0001F600"
     U"\U00010400\U00010428";
+
+// The substring search as the direct interface does it, by brute force:
+// the folded (or not) codepoints of the text, each with where its read
+// began (after its character, for a fold's later codepoints); candidates
+// where the needle's first codepoint's sequence occurs, compared from there
+// by weight; the next try one character after the candidate.
+struct model_cp {
+    uint32_t cp;
+    size_t at;  // where its read began: after its character, inside a fold
+};
+
+inline std::vector<model_cp> model_folded(const bytes &b, size_t from, bool folded)
+{
+    std::vector<model_cp> out;
+    for (const auto &c : kytest::model_utf8(b.data() + from, b.size() - from)) {
+        const uint8_t *f = folded ? ky_tofold(c.cp) : nullptr;
+        if (f == nullptr) {
+            out.push_back({c.cp, from + c.at});
+            continue;
+        }
+        bool first = true;
+        for (uint32_t x; (f = ky_utf8_read(f, &x)), x != 0; first = false)
+            out.push_back({x, from + c.at + (first ? 0 : c.length)});
+    }
+    return out;
+}
+
+inline ptrdiff_t model_find(const bytes &h, const bytes &n, bool folded)
+{
+    if (n.empty())
+        return 0;
+    const auto needle = model_folded(n, 0, folded);
+    std::vector<uint32_t> sought;
+    for (const auto &c : model_folded(bytes(n.begin(), n.begin() + ptrdiff_t(kytest::model_utf8(n.data(), n.size())[0].length)), 0, folded))
+        sought.push_back(c.cp);
+    auto weight = [](uint32_t c) { return ky_ducet_weight(c, nullptr, nullptr); };
+    for (size_t from = 0;;) {
+        const auto a = model_folded(h, from, folded);
+        size_t i = 0;
+        for (; i + sought.size() <= a.size(); i++) {
+            size_t k = 0;
+            while (k < sought.size() && a[i + k].cp == sought[k])
+                k++;
+            if (k == sought.size())
+                break;
+        }
+        if (i + sought.size() > a.size())
+            return -1;
+        const size_t q = a[i].at;
+        const auto rest = model_folded(h, q, folded);
+        bool match = rest.size() >= needle.size();
+        for (size_t k = 0; match && k < needle.size(); k++)
+            match = rest[k].cp == needle[k].cp || weight(rest[k].cp) == weight(needle[k].cp);
+        if (match)
+            return ptrdiff_t(q);
+        if (q >= h.size())
+            return -1;
+        from = q + kytest::model_utf8(h.data() + q, h.size() - q)[0].length;
+    }
+}
 
 }  // namespace kytest

@@ -5,7 +5,7 @@
 // that the SQL functions are to run on; and the ASCII arithmetic.
 #include <gtest/gtest.h>
 
-#include "direct_model.hpp"
+#include "bounded_check.hpp"
 #include "encodings/plain_output.hpp"
 #include "mappings/map_text.hpp"
 #include "mappings/mapping_kinds.hpp"

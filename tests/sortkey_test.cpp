@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "collation/sort_key.hpp"
-#include "direct_model.hpp"
+#include "bounded_check.hpp"
 
 using kytest::bytes;
 using kytest::heap_text;

@@ -3,7 +3,7 @@
 // well-formed text, and round trips over the corpus.
 #include <gtest/gtest.h>
 
-#include "direct_model.hpp"
+#include "bounded_check.hpp"
 
 using kytest::bytes;
 using kytest::heap_text;

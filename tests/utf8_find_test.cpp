@@ -9,63 +9,9 @@
 
 using kytest::bytes;
 using kytest::heap_text;
+using kytest::model_find;
 
 namespace {
-
-struct model_cp {
-    uint32_t cp;
-    size_t at;  // where its read began: after its character, inside a fold
-};
-
-std::vector<model_cp> model_folded(const bytes &b, size_t from, bool folded)
-{
-    std::vector<model_cp> out;
-    for (const auto &c : kytest::model_utf8(b.data() + from, b.size() - from)) {
-        const uint8_t *f = folded ? ky_tofold(c.cp) : nullptr;
-        if (f == nullptr) {
-            out.push_back({c.cp, from + c.at});
-            continue;
-        }
-        bool first = true;
-        for (uint32_t x; (f = ky_utf8_read(f, &x)), x != 0; first = false)
-            out.push_back({x, from + c.at + (first ? 0 : c.length)});
-    }
-    return out;
-}
-
-ptrdiff_t model_find(const bytes &h, const bytes &n, bool folded)
-{
-    if (n.empty())
-        return 0;
-    const auto needle = model_folded(n, 0, folded);
-    std::vector<uint32_t> sought;
-    for (const auto &c : model_folded(bytes(n.begin(), n.begin() + ptrdiff_t(kytest::model_utf8(n.data(), n.size())[0].length)), 0, folded))
-        sought.push_back(c.cp);
-    auto weight = [](uint32_t c) { return ky_ducet_weight(c, nullptr, nullptr); };
-    for (size_t from = 0;;) {
-        const auto a = model_folded(h, from, folded);
-        size_t i = 0;
-        for (; i + sought.size() <= a.size(); i++) {
-            size_t k = 0;
-            while (k < sought.size() && a[i + k].cp == sought[k])
-                k++;
-            if (k == sought.size())
-                break;
-        }
-        if (i + sought.size() > a.size())
-            return -1;
-        const size_t q = a[i].at;
-        const auto rest = model_folded(h, q, folded);
-        bool match = rest.size() >= needle.size();
-        for (size_t k = 0; match && k < needle.size(); k++)
-            match = rest[k].cp == needle[k].cp || weight(rest[k].cp) == weight(needle[k].cp);
-        if (match)
-            return ptrdiff_t(q);
-        if (q >= h.size())
-            return -1;
-        from = q + kytest::model_utf8(h.data() + q, h.size() - q)[0].length;
-    }
-}
 
 ptrdiff_t find(const bytes &h, const bytes &n, bool folded)
 {
