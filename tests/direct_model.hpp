@@ -56,6 +56,28 @@ inline bool utf8_prefix_of_some(const uint8_t *b, size_t j)
     return false;
 }
 
+// utf8_prefix_of_some, remembered for one and two bytes.
+inline bool prefix_of_some(const uint8_t *b, size_t j)
+{
+    static const std::vector<bool> pairs = [] {
+        std::vector<bool> v(0x10000);
+        for (uint32_t x = 0; x < 0x10000; x++) {
+            const uint8_t t[2] = {uint8_t(x >> 8), uint8_t(x)};
+            v[x] = utf8_prefix_of_some(t, 2);
+        }
+        return v;
+    }();
+    static const std::vector<bool> leads = [] {
+        std::vector<bool> v(0x100);
+        for (uint32_t x = 0; x < 0x100; x++) {
+            const uint8_t t[1] = {uint8_t(x)};
+            v[x] = utf8_prefix_of_some(t, 1);
+        }
+        return v;
+    }();
+    return j == 1 ? leads[b[0]] : j == 2 ? pairs[uint32_t(b[0]) << 8 | b[1]] : utf8_prefix_of_some(b, j);
+}
+
 inline std::vector<model_char> model_utf8(const uint8_t *p, size_t len)
 {
     std::vector<model_char> out;
@@ -68,7 +90,7 @@ inline std::vector<model_char> model_utf8(const uint8_t *p, size_t len)
             }
         if (!c.well_formed) {
             c.cp = 0xFFFD;
-            for (size_t j = 1; j < 4 && i + j < len + 1 && utf8_prefix_of_some(p + i, j); j++)
+            for (size_t j = 1; j < 4 && i + j < len + 1 && prefix_of_some(p + i, j); j++)
                 c.length = j;
         }
         out.push_back(c);

@@ -5,6 +5,7 @@
 // by byte-pair tables (below, proved against the classification at compile
 // time); UTF-16 blocks of units without surrogates.
 #include <cstring>
+#include <utility>
 
 #include "cpu_features.hpp"
 #include "encoders.hpp"
@@ -95,26 +96,45 @@ constexpr bool pair_allowed(uint8_t b1, uint8_t b2)
     return l.length >= 2 && b2 >= l.second_low && b2 <= l.second_high;
 }
 
-constexpr bool tables_agree_with_the_classification()
+// Every pair whose first byte's high half is high, then the bytes that
+// make third and fourth bytes: one evaluation each, within what compilers
+// allow a constant expression.
+constexpr bool pairs_agree_with_the_classification(uint32_t high)
 {
-    for (uint32_t b1 = 0; b1 < 256; b1++)
+    for (uint32_t b1 = high << 4; b1 < (high + 1) << 4; b1++)
         for (uint32_t b2 = 0; b2 < 256; b2++) {
             const uint8_t e = pair_errors(uint8_t(b1), uint8_t(b2));
             const bool both_continuations = ky::utf8_continuation(uint8_t(b1)) && ky::utf8_continuation(uint8_t(b2));
             if (both_continuations ? e != two_conts : (e != 0) == pair_allowed(uint8_t(b1), uint8_t(b2)))
                 return false;
         }
-    // A byte two back at or above E0 (three back: F0) makes a third (fourth)
-    // byte; the leads of four or more bytes that are not leads (F5..FF)
-    // have failed the pair test already.
+    return true;
+}
+
+template <uint32_t High>
+struct pairs_checked {
+    static_assert(pairs_agree_with_the_classification(High));
+    static constexpr bool value = true;
+};
+
+template <uint32_t... High>
+constexpr bool all_pairs_checked(std::integer_sequence<uint32_t, High...>)
+{
+    return (pairs_checked<High>::value && ...);
+}
+static_assert(all_pairs_checked(std::make_integer_sequence<uint32_t, 16>{}));
+
+// A byte two back at or above E0 (three back: F0) makes a third (fourth)
+// byte; the leads of four or more bytes that are not leads (F5..FF) have
+// failed the pair test already.
+static_assert([] {
     for (uint32_t b = 0; b < 256; b++) {
         const ky::utf8_lead l = ky::utf8_lead_of(uint8_t(b));
         if ((b >= 0xE0 && b < 0xF5) != (l.length >= 3) || (b >= 0xF0 && b < 0xF5) != (l.length == 4))
             return false;
     }
     return true;
-}
-static_assert(tables_agree_with_the_classification());
+}());
 
 #if defined(KY_X86)
 
