@@ -59,4 +59,28 @@ inline void shift16(const uint8_t *src, uint8_t *dst, ascii_shift s)
 #endif
 }
 
+// The number of ASCII bytes before the first that is not, among the 8 at p.
+inline unsigned ascii_prefix8(uint64_t w)
+{
+    const uint64_t high = w & 0x8080808080808080;
+    if (high == 0)
+        return 8;
+    return unsigned(host_big_endian ? __builtin_clzll(high) : __builtin_ctzll(high)) / 8;
+}
+
+// The shift on the eight bytes of w, each ASCII: no byte's sum reaches the
+// next, as the bytes moved stay ASCII.
+inline uint64_t shift8(uint64_t w, ascii_shift s)
+{
+    constexpr uint64_t ones = 0x0101010101010101;
+    if (s.low > s.high)
+        return w;
+    // Bit 7 of a byte is set where it is at least low, and where it is
+    // above high; ASCII bytes plus values below 0x80 carry nothing out.
+    const uint64_t at_least_low = (w + (0x80 - s.low) * ones) & 0x80 * ones;
+    const uint64_t above_high = (w + (0x7F - s.high) * ones) & 0x80 * ones;
+    const uint64_t in = (at_least_low & ~above_high) >> 7;
+    return s.delta < 0x80 ? w + in * s.delta : w - in * uint8_t(0x100 - s.delta);
+}
+
 }  // namespace ky

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "bounded_output.hpp"
 #include "plain_output.hpp"
@@ -30,6 +31,14 @@ size_t run_bounded(uint8_t *dst, size_t cap, Producer &producer)
         return m.length;
     }
     uint8_t *out = dst;
+    // Room for the most the whole text can give, and the terminator: one
+    // run, no checks (the common case of a generous buffer).
+    if (size_t(producer.end - producer.pos) < cap / Growth) {
+        plain_output<Encoding> plain{out};
+        producer.run(producer.end, plain);
+        std::memset(plain.out, 0, Encoding::unit_bytes);
+        return size_t(plain.out - dst);
+    }
     while (producer.pos < producer.end) {
         const size_t room = size_t(dst + cap - out);
         if (room < slack + Growth * 64)

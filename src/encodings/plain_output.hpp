@@ -5,9 +5,11 @@
 // of whole characters (a mapping's replacement).
 //
 // measured_output counts what would be written; plain_output writes into
-// memory that the caller knows to be large enough.
+// memory that the caller knows to be large enough. The loops give ascii()
+// at most sixteen codepoints at a time.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -39,10 +41,30 @@ template <class Encoding>
 struct plain_output {
     uint8_t *out;
 
+    // Exactly n bytes (at most 16), in at most two overlapping moves of a
+    // fixed size: the runs the loops give are short, and a call to memcpy
+    // would cost more than the copy.
+    void copy(const uint8_t *s, size_t n)
+    {
+        assert(n <= 16);
+        if (n >= 8) {
+            uint64_t a, b;
+            std::memcpy(&a, s, 8), std::memcpy(&b, s + n - 8, 8);
+            std::memcpy(out, &a, 8), std::memcpy(out + n - 8, &b, 8);
+        } else if (n >= 4) {
+            uint32_t a, b;
+            std::memcpy(&a, s, 4), std::memcpy(&b, s + n - 4, 4);
+            std::memcpy(out, &a, 4), std::memcpy(out + n - 4, &b, 4);
+        } else {
+            for (size_t i = 0; i < n; i++)
+                out[i] = s[i];
+        }
+    }
+
     void ascii(const uint8_t *s, size_t n)
     {
         if constexpr (Encoding::unit_bytes == 1) {
-            std::memcpy(out, s, n);
+            copy(s, n);
             out += n;
         } else {
             for (size_t i = 0; i < n; i++)

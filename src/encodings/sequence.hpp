@@ -29,7 +29,7 @@ struct sequence {
 // What a UTF-8 lead byte asks of what follows: the sequence's length (0:
 // the byte cannot begin a sequence) and the range of its second byte,
 // which excludes overlong forms, surrogates and values above U+10FFFF.
-struct utf8_lead {
+struct alignas(4) utf8_lead {  // four bytes: a table of them is indexed by a shift
     uint8_t length;
     uint8_t second_low, second_high;
 };

@@ -14,10 +14,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "encodings/ascii_blocks.hpp"
 #include "encodings/bounded_output.hpp"
+#include "encodings/encoders.hpp"
 #include "encodings/sequence.hpp"
 
 namespace ky {
@@ -67,13 +69,46 @@ constexpr std::pair<ascii_shift, bool> ascii_shift_of()
 template <class Mapping>
 inline constexpr size_t utf8_growth = Mapping::growth > 3 ? Mapping::growth : 3;
 
-// The ASCII run at p, up to stop, mapped; returns where it ends.
+// The mapped form of each two-byte character, made at compile time: the
+// bytes of the one character it becomes and their count (0: deleted), or
+// a count of several_characters where it becomes more than one, which the
+// general path writes.
+struct two_byte_form {
+    uint8_t bytes[3];
+    uint8_t length;
+};
+inline constexpr uint8_t several_characters = 0xFF;
+
+template <class Mapping>
+inline constexpr auto two_byte_forms = [] {
+    std::array<two_byte_form, 0x800> forms{};
+    for (uint32_t c = 0x80; c < 0x800; c++) {
+        two_byte_form &f = forms[c];
+        if (const uint8_t *r = Mapping::map(c)) {
+            if (r[0] != 0 && r[utf8_lead_of(r[0]).length] != 0) {
+                f.length = several_characters;
+                continue;
+            }
+            for (; r[f.length] != 0; f.length++)
+                f.bytes[f.length] = r[f.length];
+        } else {
+            f.length = uint8_t(utf8_put(c, f.bytes) - f.bytes);
+        }
+    }
+    return forms;
+}();
+
+// The ASCII run at p, up to stop, mapped; returns where it ends. Blocks of
+// sixteen bytes are read wherever the text has them (it ends at end), and
+// what of a block lies in the run and below stop is taken.
 template <class Mapping, class Out>
-const uint8_t *map_ascii_run(const uint8_t *p, const uint8_t *stop, Out &out)
+const uint8_t *map_ascii_run(const uint8_t *p, const uint8_t *stop, const uint8_t *end, Out &out)
 {
     constexpr auto shift = ascii_shift_of<Mapping>();
-    while (size_t(stop - p) >= ascii_block) {
-        const unsigned k = ascii_prefix16(p);
+    while (p < stop && size_t(end - p) >= ascii_block) {
+        unsigned k = ascii_prefix16(p);
+        if (size_t(stop - p) < k)
+            k = unsigned(stop - p);
         uint8_t mapped[ascii_block];
         if constexpr (shift.second) {
             shift16(p, mapped, shift.first);
@@ -88,6 +123,23 @@ const uint8_t *map_ascii_run(const uint8_t *p, const uint8_t *stop, Out &out)
         }
         out.ascii(mapped, k);
         return p + k;
+    }
+    // Near the text's end, words of eight bytes, then single bytes.
+    if constexpr (shift.second) {
+        while (p < stop && size_t(end - p) >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            unsigned k = ascii_prefix8(w);
+            if (size_t(stop - p) < k)
+                k = unsigned(stop - p);
+            uint8_t mapped[8];
+            const uint64_t m = shift8(w, shift.first);
+            std::memcpy(mapped, &m, 8);
+            out.ascii(mapped, k);
+            p += k;
+            if (k < 8)
+                return p;
+        }
     }
     for (; p < stop && *p < 0x80; p++)
         out.ascii(&Mapping::ascii[*p], 1);
@@ -118,22 +170,42 @@ void map_ill_formed(const uint8_t *p, size_t n, Out &out)
 }
 
 // Maps the characters of the text that begin below stop (the text ends at
-// end, at or after stop) and returns the position after them.
+// end, at or after stop) and returns the position after them. The output
+// is worked on as a local copy: so its position stays in a register,
+// which the byte stores through it could otherwise alias.
 template <class Text, class Mapping, class Out>
-const uint8_t *map_text(const uint8_t *p, const uint8_t *stop, const uint8_t *end, Out &out)
+const uint8_t *map_text(const uint8_t *p, const uint8_t *stop, const uint8_t *end, Out &output)
 {
+    Out out = output;
     while (p < stop) {
         const size_t avail = size_t(end - p);
         if constexpr (Text::utf8) {
             const uint8_t b = *p;
             if (b < 0x80) {
-                p = map_ascii_run<Mapping>(p, stop, out);
+                // A lone byte (a space between words of another script) at
+                // once; a run by blocks.
+                if (avail < 2 || p[1] >= 0x80) {
+                    out.ascii(&Mapping::ascii[b], 1);
+                    p++;
+                    continue;
+                }
+                p = map_ascii_run<Mapping>(p, stop, end, out);
                 continue;
             }
             const utf8_lead l = utf8_leads[b];
             if (l.length == 2 && avail >= 2 && utf8_continuation(p[1])) {
-                map_character<Mapping>((b & 0x1Fu) << 6 | (p[1] & 0x3Fu), p, 2, out);
-                p += 2;
+                // A run of them (a word of Greek or Cyrillic) in one loop.
+                do {
+                    const uint32_t c = (p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu);
+                    const two_byte_form &form = two_byte_forms<Mapping>[c];
+                    if (form.length == 2)
+                        out.bytes(form.bytes, 2);  // most often: the length known here
+                    else if (form.length != several_characters)
+                        out.bytes(form.bytes, form.length);
+                    else
+                        map_character<Mapping>(c, p, 2, out);
+                    p += 2;
+                } while (p < stop && size_t(end - p) >= 2 && utf8_leads[*p].length == 2 && utf8_continuation(p[1]));
                 continue;
             }
             if (l.length == 3 && avail >= 3 && p[1] >= l.second_low && p[1] <= l.second_high &&
@@ -161,6 +233,7 @@ const uint8_t *map_text(const uint8_t *p, const uint8_t *stop, const uint8_t *en
             map_ill_formed<Text, Mapping>(p, s.length, out);
         p += s.length;
     }
+    output = out;
     return p;
 }
 

@@ -33,19 +33,19 @@ constexpr size_t growth_of()
 struct upper_mapping {
     static constexpr std::array<uint8_t, 128> ascii = ascii_map_of<upper_table>();
     static constexpr size_t growth = growth_of<upper_table>();
-    static const uint8_t *map(uint32_t c) { return find_replacement<upper_table>(c); }
+    static constexpr const uint8_t *map(uint32_t c) { return find_replacement<upper_table>(c); }
 };
 
 struct lower_mapping {
     static constexpr std::array<uint8_t, 128> ascii = ascii_map_of<lower_table>();
     static constexpr size_t growth = growth_of<lower_table>();
-    static const uint8_t *map(uint32_t c) { return find_replacement<lower_table>(c); }
+    static constexpr const uint8_t *map(uint32_t c) { return find_replacement<lower_table>(c); }
 };
 
 struct fold_mapping {
     static constexpr std::array<uint8_t, 128> ascii = ascii_fold;
     static constexpr size_t growth = growth_of<fold_table>();
-    static const uint8_t *map(uint32_t c) { return fold_of(c); }
+    static constexpr const uint8_t *map(uint32_t c) { return fold_of(c); }
 };
 
 // Combining marks lie above ASCII, so ASCII unaccents by the table alone;
@@ -53,7 +53,7 @@ struct fold_mapping {
 struct unaccent_mapping {
     static constexpr std::array<uint8_t, 128> ascii = ascii_map_of<unaccent_table>();
     static constexpr size_t growth = growth_of<unaccent_table>();
-    static const uint8_t *map(uint32_t c) { return ky_tounaccent(c); }
+    static constexpr const uint8_t *map(uint32_t c) { return unaccent_of(c); }
 };
 
 }  // namespace ky

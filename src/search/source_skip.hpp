@@ -212,7 +212,7 @@ public:
 private:
     source_set set_;
 #if defined(__SSE2__)
-    __m128i one_[source_set::capacity], first_[source_set::capacity], second_[source_set::capacity];
+    __m128i one_[source_set::capacity] = {}, first_[source_set::capacity] = {}, second_[source_set::capacity] = {};
 #endif
 };
 
