@@ -1,7 +1,11 @@
 // The direct interface's comparators: collate() over UTF-8 read in place
-// (each ill-formed subpart a U+FFFD, a 0 a character), after the common
-// prefix of the two texts, which compares equal in any collation and is
-// passed over a word at a time.
+// (each ill-formed subpart a U+FFFD, a 0 a character), from the boundary
+// before the first byte where the texts differ (what precedes compares
+// equal in any collation, and is passed over a word at a time). The first
+// characters there decide at once when their weights differ, each mapped
+// to one codepoint; else the comparison goes on from them.
+#include <array>
+
 #include "collate.hpp"
 #include "encodings/bounded_decoding.hpp"
 #include "encodings/common_prefix.hpp"
@@ -9,13 +13,67 @@
 
 namespace {
 
+// The reader's codepoint for a character that maps to at most one, or 0
+// where the mapping gives several.
+template <class TextReader>
+constexpr uint32_t mapped_alone_of(uint32_t c)
+{
+    const uint8_t *m = TextReader::mapping(c);
+    if (m == nullptr)
+        return c;
+    const ky::sequence s = ky::utf8_sequence_at(m, 4);
+    return m[s.length] == 0 ? s.cp : 0;
+}
+
+// The same answers for ASCII and the two-byte range, made at compile time.
+template <class TextReader>
+inline constexpr auto alone_below_0x800 = [] {
+    std::array<uint16_t, 0x800> t{};
+    for (uint32_t c = 0; c < 0x800; c++)
+        t[c] = uint16_t(mapped_alone_of<TextReader>(c));
+    return t;
+}();
+
+template <class TextReader>
+uint32_t mapped_alone(uint32_t c)
+{
+    if constexpr (!TextReader::maps)
+        return c;
+    else
+        return c < 0x800 ? alone_below_0x800<TextReader>[c] : mapped_alone_of<TextReader>(c);
+}
+
+// The comparison from the boundary on, apart: it is rarely needed, and
+// inlined it would make every comparison save the registers it uses.
+template <class TextReader>
+[[gnu::noinline]] int compare_from(const uint8_t *lhs, const uint8_t *lhs_end, const uint8_t *rhs,
+                                   const uint8_t *rhs_end)
+{
+    TextReader left(lhs, lhs_end, {}), right(rhs, rhs_end, {});
+    return ky::collate(left, right, ky::ducet_weigher{});
+}
+
 template <template <class> class Reader>
 int compare(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len)
 {
-    const size_t same = ky::common_utf8_prefix(lhs, lhs_len, rhs, rhs_len);
-    Reader<ky::utf8_bounded_decoding> left(lhs + same, lhs + lhs_len, {});
-    Reader<ky::utf8_bounded_decoding> right(rhs + same, rhs + rhs_len, {});
-    return ky::collate(left, right, ky::ducet_weigher{});
+    using text_reader = Reader<ky::utf8_bounded_decoding>;
+    const size_t n = lhs_len < rhs_len ? lhs_len : rhs_len;
+    const size_t p = ky::first_difference(lhs, rhs, n);
+    const size_t same = ky::utf8_boundary_before(lhs, p);
+    if (same == n)
+        return lhs_len == rhs_len ? 0 : lhs_len < rhs_len ? -1 : 1;
+    // The first characters that differ, when each maps to one codepoint.
+    const ky::sequence a = ky::utf8_sequence_at(lhs + same, lhs_len - same);
+    const ky::sequence b = ky::utf8_sequence_at(rhs + same, rhs_len - same);
+    if (a.cp != b.cp) {
+        const uint32_t u = mapped_alone<text_reader>(a.cp), v = mapped_alone<text_reader>(b.cp);
+        if (u != 0 && v != 0 && u != v) {
+            const int32_t wu = ky::ducet_weight(u), wv = ky::ducet_weight(v);
+            if (wu != wv)
+                return wu < wv ? -1 : 1;
+        }
+    }
+    return compare_from<text_reader>(lhs + same, lhs + lhs_len, rhs + same, rhs + rhs_len);
 }
 
 }  // namespace

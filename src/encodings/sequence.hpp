@@ -60,16 +60,20 @@ inline constexpr std::array<utf8_lead, 256> utf8_leads = [] {
 constexpr bool utf8_continuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 
 // The sequence at p, of which avail bytes (at least 1) may be read.
-constexpr sequence utf8_sequence_at(const uint8_t *p, size_t avail)
+// Inlined always: every reading loop's step, where a call would cost more
+// than the ASCII answer.
+[[gnu::always_inline]] constexpr sequence utf8_sequence_at(const uint8_t *p, size_t avail)
 {
     const uint8_t lead = p[0];
     if (lead < 0x80)
         return {lead, 1, true};
-    const utf8_lead l = utf8_lead_of(lead);
+    const utf8_lead l = utf8_leads[lead];
     if (l.length == 0 || avail < 2 || p[1] < l.second_low || p[1] > l.second_high)
         return {replacement_character, 1, false};
     uint32_t cp = lead & (0x7Fu >> l.length);
     cp = cp << 6 | (p[1] & 0x3Fu);
+    if (l.length == 2)
+        return {cp, 2, true};
     for (uint32_t k = 2; k < l.length; k++) {
         if (k >= avail || !utf8_continuation(p[k]))
             return {replacement_character, k, false};

@@ -27,6 +27,18 @@ constexpr bool zero_ends_text_of()
         return true;
 }
 
+// Whether the reader's position is a byte of UTF-8 that its decoding reads
+// with maximal subparts (starts_at_every_non_continuation): then an ASCII
+// byte there is a whole character, which a loop may take in place.
+template <class Reader>
+constexpr bool reads_utf8_in_place()
+{
+    if constexpr (requires { Reader::decoding::starts_at_every_non_continuation; })
+        return Reader::decoding::starts_at_every_non_continuation;
+    else
+        return false;
+}
+
 // Decodes one source codepoint with the caller's decoder; it has no limit.
 struct caller_decoding {
     ky_decoder read;
@@ -63,8 +75,11 @@ struct exact_reader : reader_base {
     Decoding decode;
 
     exact_reader(const uint8_t *text, const uint8_t *bound, Decoding d) : reader_base(text, bound), decode(d) {}
-    // The mapping the reader reads through.
-    static const uint8_t *mapping(uint32_t) { return nullptr; }
+    // The mapping the reader reads through (none), and what it makes of
+    // ASCII.
+    static constexpr bool maps = false;
+    static constexpr const uint8_t *mapping(uint32_t) { return nullptr; }
+    static uint32_t ascii(uint8_t b) { return b; }
     uint32_t next()
     {
         uint32_t c = 0;
@@ -82,7 +97,9 @@ struct fold_reader : reader_base {
     Decoding decode;
 
     fold_reader(const uint8_t *text, const uint8_t *bound, Decoding d) : reader_base(text, bound), decode(d) {}
-    static const uint8_t *mapping(uint32_t c) { return fold_of(c); }
+    static constexpr bool maps = true;
+    static constexpr const uint8_t *mapping(uint32_t c) { return fold_of(c); }
+    static uint32_t ascii(uint8_t b) { return ascii_fold[b]; }
     uint32_t next()
     {
         uint32_t c = 0;
