@@ -37,7 +37,7 @@ int compare_run(Left &lhs, Right &rhs, const Weigher &weigh, bool &decided)
                     const int32_t wu = weigh(u, nullptr), wv = weigh(v, nullptr);
                     if (wu != wv) {
                         decided = true;
-                        return wu < wv ? -1 : 1;
+                        return (wu > wv) - (wu < wv);
                     }
                 }
                 if (lhs.at_limit() || rhs.at_limit()) {
@@ -61,7 +61,7 @@ int compare_run(Left &lhs, Right &rhs, const Weigher &weigh, bool &decided)
             }
             if (wu != wv) {
                 decided = true;
-                return wu < wv ? -1 : 1;
+                return (wu > wv) - (wu < wv);
             }
         }
         if ((Left::zero_ends_text && u == 0) || (Right::zero_ends_text && v == 0))

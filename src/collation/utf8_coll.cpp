@@ -69,8 +69,10 @@ int compare(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_l
         const uint32_t u = mapped_alone<text_reader>(a.cp), v = mapped_alone<text_reader>(b.cp);
         if (u != 0 && v != 0 && u != v) {
             const int32_t wu = ky::ducet_weight(u), wv = ky::ducet_weight(v);
+            // The sign without a branch: a sort's comparisons go either
+            // way at random, and the caller branches on the result anyway.
             if (wu != wv)
-                return wu < wv ? -1 : 1;
+                return (wu > wv) - (wu < wv);
         }
     }
     return compare_from<text_reader>(lhs + same, lhs + lhs_len, rhs + same, rhs + rhs_len);
