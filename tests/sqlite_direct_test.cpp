@@ -155,7 +155,7 @@ TEST(SqliteDirect, PrefixSearchThroughAnExpressionIndex)
     for (const char *enc : kytest::encodings) {
         database db(enc);
         db.exec("CREATE TABLE people(id INTEGER PRIMARY KEY, name TEXT)");
-        db.exec("CREATE INDEX people_name_key ON people(ky_casesortkey(name))");
+        db.exec("CREATE INDEX people_name_key ON people(ky_casesortkey(name), name)");
         db.exec("BEGIN");
         for (const auto &w : words)
             db.text("INSERT INTO people(name) VALUES (?)", {w});
@@ -164,10 +164,10 @@ TEST(SqliteDirect, PrefixSearchThroughAnExpressionIndex)
         // key (keys are of even length, so the bound stays whole when SQLite
         // concatenates it as UTF-16 text), and LIKE itself on the rows in it.
         const std::string by_index =
-            "SELECT id FROM people WHERE ky_casesortkey(name) >= ky_casesortkey(?1)"
+            "SELECT name FROM people WHERE ky_casesortkey(name) >= ky_casesortkey(?1)"
             " AND ky_casesortkey(name) < CAST(ky_casesortkey(?1) || X'FFFF' AS BLOB)"
-            " AND name LIKE ?1 || '%' ORDER BY id";
-        const std::string by_like = "SELECT id FROM people WHERE name LIKE ?1 || '%' ORDER BY id";
+            " AND name LIKE ?1 || '%' ORDER BY name";
+        const std::string by_like = "SELECT name FROM people WHERE name LIKE ?1 || '%' ORDER BY name";
         const std::string plan = "EXPLAIN QUERY PLAN " + by_index;
         sqlite3_stmt *stmt = nullptr;
         ASSERT_EQ(sqlite3_prepare_v2(db.handle(), plan.c_str(), -1, &stmt, nullptr), SQLITE_OK);
@@ -176,7 +176,7 @@ TEST(SqliteDirect, PrefixSearchThroughAnExpressionIndex)
         while (sqlite3_step(stmt) == SQLITE_ROW)
             detail += reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3));
         sqlite3_finalize(stmt);
-        EXPECT_NE(detail.find("USING INDEX people_name_key"), std::string::npos) << detail;
+        EXPECT_NE(detail.find("USING COVERING INDEX people_name_key"), std::string::npos) << detail;
         EXPECT_EQ(detail.find("SCAN"), std::string::npos) << detail;
 
         std::mt19937 rng(1362);
