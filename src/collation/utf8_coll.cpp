@@ -10,27 +10,27 @@
 #include "encodings/bounded_decoding.hpp"
 #include "encodings/common_prefix.hpp"
 #include "mappings/mapped_reader.hpp"
+#include "mappings/mapping_kinds.hpp"
 
 namespace {
 
 // The reader's codepoint for a character that maps to at most one, or 0
-// where the mapping gives several.
-template <class TextReader>
-constexpr uint32_t mapped_alone_of(uint32_t c)
+// where the mapping (the fold, the readers' one mapping) gives several; for
+// ASCII and the two-byte range from a table made at compile time.
+constexpr uint32_t folded_alone(uint32_t c)
 {
-    const uint8_t *m = TextReader::mapping(c);
-    if (m == nullptr)
+    const int32_t at = ky::fold_mapping::replacement_at(c);
+    if (at < 0)
         return c;
-    const ky::sequence s = ky::utf8_sequence_at(m, 4);
-    return m[s.length] == 0 ? s.cp : 0;
+    const uint8_t *f = ky::fold_table::pool + at;
+    const ky::sequence s = ky::utf8_sequence_at(f, 4);
+    return f[s.length] == 0 ? s.cp : 0;
 }
 
-// The same answers for ASCII and the two-byte range, made at compile time.
-template <class TextReader>
-inline constexpr auto alone_below_0x800 = [] {
+inline constexpr auto folded_alone_below_0x800 = [] {
     std::array<uint16_t, 0x800> t{};
     for (uint32_t c = 0; c < 0x800; c++)
-        t[c] = uint16_t(mapped_alone_of<TextReader>(c));
+        t[c] = uint16_t(folded_alone(c));
     return t;
 }();
 
@@ -40,7 +40,7 @@ uint32_t mapped_alone(uint32_t c)
     if constexpr (!TextReader::maps)
         return c;
     else
-        return c < 0x800 ? alone_below_0x800<TextReader>[c] : mapped_alone_of<TextReader>(c);
+        return c < 0x800 ? folded_alone_below_0x800[c] : folded_alone(c);
 }
 
 // The comparison from the boundary on, apart: it is rarely needed, and

@@ -84,16 +84,18 @@ inline constexpr auto two_byte_forms = [] {
     std::array<two_byte_form, 0x800> forms{};
     for (uint32_t c = 0x80; c < 0x800; c++) {
         two_byte_form &f = forms[c];
-        if (const uint8_t *r = Mapping::map(c)) {
-            if (r[0] != 0 && r[utf8_lead_of(r[0]).length] != 0) {
-                f.length = several_characters;
-                continue;
-            }
-            for (; r[f.length] != 0; f.length++)
-                f.bytes[f.length] = r[f.length];
-        } else {
+        const int32_t at = Mapping::replacement_at(c);
+        if (at < 0) {
             f.length = uint8_t(utf8_put(c, f.bytes) - f.bytes);
+            continue;
         }
+        const uint8_t *r = Mapping::table::pool + at;
+        if (r[0] != 0 && r[utf8_lead_of(r[0]).length] != 0) {
+            f.length = several_characters;
+            continue;
+        }
+        for (; r[f.length] != 0; f.length++)
+            f.bytes[f.length] = r[f.length];
     }
     return forms;
 }();

@@ -78,7 +78,7 @@ struct exact_reader : reader_base {
     // The mapping the reader reads through (none), and what it makes of
     // ASCII.
     static constexpr bool maps = false;
-    static constexpr const uint8_t *mapping(uint32_t) { return nullptr; }
+    static const uint8_t *mapping(uint32_t) { return nullptr; }
     static uint32_t ascii(uint8_t b) { return b; }
     uint32_t next()
     {
@@ -97,8 +97,8 @@ struct fold_reader : reader_base {
     Decoding decode;
 
     fold_reader(const uint8_t *text, const uint8_t *bound, Decoding d) : reader_base(text, bound), decode(d) {}
-    static constexpr bool maps = true;
-    static constexpr const uint8_t *mapping(uint32_t c) { return fold_of(c); }
+    static constexpr bool maps = true;  // by the fold
+    static const uint8_t *mapping(uint32_t c) { return fold_of(c); }
     static uint32_t ascii(uint8_t b) { return ascii_fold[b]; }
     uint32_t next()
     {

@@ -84,7 +84,7 @@ inline constexpr auto fold_sources = [] {
 // codepoint is its own source (the scan's sought codepoint is folded).
 static_assert([] {
     for (const fold_source &s : fold_sources)
-        if (fold_of(s.folded) != nullptr)
+        if (find_value<fold_table>(s.folded) != 0)
             return false;
     return true;
 }());
