@@ -59,6 +59,19 @@ inline constexpr std::array<utf8_lead, 256> utf8_leads = [] {
 
 constexpr bool utf8_continuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 
+// Whether the two bytes at p are a well-formed sequence of two bytes, by
+// arithmetic (loops over Greek or Cyrillic test this per character): the
+// leads of two bytes are C2..DF, and their second bytes any continuation.
+constexpr bool utf8_two_byte_at(const uint8_t *p) { return uint8_t(p[0] - 0xC2) < 0x1E && utf8_continuation(p[1]); }
+static_assert([] {
+    for (uint32_t b = 0; b < 256; b++) {
+        const utf8_lead l = utf8_lead_of(uint8_t(b));
+        if ((uint8_t(b - 0xC2) < 0x1E) != (l.length == 2) || (l.length == 2 && (l.second_low != 0x80 || l.second_high != 0xBF)))
+            return false;
+    }
+    return true;
+}());
+
 // The sequence at p, of which avail bytes (at least 1) may be read.
 // Inlined always: every reading loop's step, where a call would cost more
 // than the ASCII answer.

@@ -194,8 +194,7 @@ const uint8_t *map_text(const uint8_t *p, const uint8_t *stop, const uint8_t *en
                 p = map_ascii_run<Mapping>(p, stop, end, out);
                 continue;
             }
-            const utf8_lead l = utf8_leads[b];
-            if (l.length == 2 && avail >= 2 && utf8_continuation(p[1])) {
+            if (avail >= 2 && utf8_two_byte_at(p)) {
                 // A run of them (a word of Greek or Cyrillic) in one loop.
                 do {
                     const uint32_t c = (p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu);
@@ -207,9 +206,10 @@ const uint8_t *map_text(const uint8_t *p, const uint8_t *stop, const uint8_t *en
                     else
                         map_character<Mapping>(c, p, 2, out);
                     p += 2;
-                } while (p < stop && size_t(end - p) >= 2 && utf8_leads[*p].length == 2 && utf8_continuation(p[1]));
+                } while (p < stop && size_t(end - p) >= 2 && utf8_two_byte_at(p));
                 continue;
             }
+            const utf8_lead l = utf8_leads[b];
             if (l.length == 3 && avail >= 3 && p[1] >= l.second_low && p[1] <= l.second_high &&
                 utf8_continuation(p[2])) {
                 map_character<Mapping>((b & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu), p, 3, out);
