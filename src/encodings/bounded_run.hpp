@@ -20,8 +20,11 @@ namespace ky {
 // byte of input, for every character. A character that begins below stop
 // ends at most four bytes past it, and blocks of characters that a loop
 // handles at once lie below stop.
+// Inlined into each caller, with the producer a local of its own, so
+// that a short text costs one call less and its position stays in a
+// register.
 template <class Encoding, size_t Growth, class Producer>
-size_t run_bounded(uint8_t *dst, size_t cap, Producer &producer)
+[[gnu::always_inline]] inline size_t run_bounded(uint8_t *dst, size_t cap, Producer producer)
 {
     constexpr size_t slack = 64;
     static_assert(Growth * 4 <= slack, "the character that begins last below a stop fits in the slack");

@@ -104,7 +104,8 @@ inline constexpr auto two_byte_forms = [] {
 // sixteen bytes are read wherever the text has them (it ends at end), and
 // what of a block lies in the run and below stop is taken.
 template <class Mapping, class Out>
-const uint8_t *map_ascii_run(const uint8_t *p, const uint8_t *stop, const uint8_t *end, Out &out)
+[[gnu::always_inline]] inline const uint8_t *map_ascii_run(const uint8_t *p, const uint8_t *stop, const uint8_t *end,
+                                                           Out &out)
 {
     constexpr auto shift = ascii_shift_of<Mapping>();
     while (p < stop && size_t(end - p) >= ascii_block) {
@@ -151,7 +152,7 @@ const uint8_t *map_ascii_run(const uint8_t *p, const uint8_t *stop, const uint8_
 // The mapped form of one well-formed character: its replacement, or the
 // character's own bytes.
 template <class Mapping, class Out>
-void map_character(uint32_t c, const uint8_t *p, size_t n, Out &out)
+[[gnu::always_inline]] inline void map_character(uint32_t c, const uint8_t *p, size_t n, Out &out)
 {
     if (const uint8_t *replacement = Mapping::map(c))
         out.utf8_string(replacement);
@@ -171,12 +172,20 @@ void map_ill_formed(const uint8_t *p, size_t n, Out &out)
     }
 }
 
+// Whether the bytes at p (avail of them) are a well-formed three-byte
+// sequence, l being its lead's classification.
+inline bool three_byte_at(const uint8_t *p, size_t avail, utf8_lead l)
+{
+    return l.length == 3 && avail >= 3 && p[1] >= l.second_low && p[1] <= l.second_high && utf8_continuation(p[2]);
+}
+
 // Maps the characters of the text that begin below stop (the text ends at
 // end, at or after stop) and returns the position after them. The output
 // is worked on as a local copy: so its position stays in a register,
 // which the byte stores through it could otherwise alias.
 template <class Text, class Mapping, class Out>
-const uint8_t *map_text(const uint8_t *p, const uint8_t *stop, const uint8_t *end, Out &output)
+[[gnu::always_inline]] inline const uint8_t *map_text(const uint8_t *p, const uint8_t *stop, const uint8_t *end,
+                                                      Out &output)
 {
     Out out = output;
     while (p < stop) {
@@ -210,10 +219,12 @@ const uint8_t *map_text(const uint8_t *p, const uint8_t *stop, const uint8_t *en
                 continue;
             }
             const utf8_lead l = utf8_leads[b];
-            if (l.length == 3 && avail >= 3 && p[1] >= l.second_low && p[1] <= l.second_high &&
-                utf8_continuation(p[2])) {
-                map_character<Mapping>((b & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu), p, 3, out);
-                p += 3;
+            if (three_byte_at(p, avail, l)) {
+                // A run of them (a word of Hangul) in one loop too.
+                do {
+                    map_character<Mapping>((p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu), p, 3, out);
+                    p += 3;
+                } while (p < stop && three_byte_at(p, size_t(end - p), utf8_leads[*p]));
                 continue;
             }
         } else if (avail >= 2) {
@@ -246,7 +257,7 @@ struct text_mapper {
     const uint8_t *end;
 
     template <class Out>
-    void run(const uint8_t *stop, Out &out)
+    [[gnu::always_inline]] void run(const uint8_t *stop, Out &out)
     {
         pos = map_text<Text, Mapping>(pos, stop, end, out);
     }
