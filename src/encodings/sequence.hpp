@@ -80,13 +80,13 @@ static_assert([] {
     const uint8_t lead = p[0];
     if (lead < 0x80)
         return {lead, 1, true};
+    if (avail >= 2 && utf8_two_byte_at(p))
+        return {(lead & 0x1Fu) << 6 | (p[1] & 0x3Fu), 2, true};
     const utf8_lead l = utf8_leads[lead];
     if (l.length == 0 || avail < 2 || p[1] < l.second_low || p[1] > l.second_high)
         return {replacement_character, 1, false};
     uint32_t cp = lead & (0x7Fu >> l.length);
     cp = cp << 6 | (p[1] & 0x3Fu);
-    if (l.length == 2)
-        return {cp, 2, true};
     for (uint32_t k = 2; k < l.length; k++) {
         if (k >= avail || !utf8_continuation(p[k]))
             return {replacement_character, k, false};
