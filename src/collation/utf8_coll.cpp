@@ -14,33 +14,33 @@
 
 namespace {
 
-// The reader's codepoint for a character that maps to at most one, or 0
-// where the mapping (the fold, the readers' one mapping) gives several; for
-// ASCII and the two-byte range from a table made at compile time.
-constexpr uint32_t folded_alone(uint32_t c)
+// The weight of what the reader makes of a character, when that is one
+// codepoint (-1 where the mapping, the fold, gives several); for ASCII and
+// the two-byte range from a table made at compile time.
+constexpr int32_t folded_weight(uint32_t c)
 {
     const int32_t at = ky::fold_mapping::replacement_at(c);
     if (at < 0)
-        return c;
+        return ky::ducet_weight(c);
     const uint8_t *f = ky::fold_table::pool + at;
     const ky::sequence s = ky::utf8_sequence_at(f, 4);
-    return f[s.length] == 0 ? s.cp : 0;
+    return f[s.length] == 0 ? ky::ducet_weight(s.cp) : -1;
 }
 
-inline constexpr auto folded_alone_below_0x800 = [] {
-    std::array<uint16_t, 0x800> t{};
+inline constexpr auto folded_weight_below_0x800 = [] {
+    std::array<int32_t, 0x800> t{};
     for (uint32_t c = 0; c < 0x800; c++)
-        t[c] = uint16_t(folded_alone(c));
+        t[c] = folded_weight(c);
     return t;
 }();
 
 template <class TextReader>
-uint32_t mapped_alone(uint32_t c)
+int32_t weight_alone(uint32_t c)
 {
     if constexpr (!TextReader::maps)
-        return c;
+        return ky::ducet_weight(c);
     else
-        return c < 0x800 ? folded_alone_below_0x800[c] : folded_alone(c);
+        return c < 0x800 ? folded_weight_below_0x800[c] : folded_weight(c);
 }
 
 // The comparison from the boundary on, apart: it is rarely needed, and
@@ -66,14 +66,11 @@ int compare(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_l
     const ky::sequence a = ky::utf8_sequence_at(lhs + same, lhs_len - same);
     const ky::sequence b = ky::utf8_sequence_at(rhs + same, rhs_len - same);
     if (a.cp != b.cp) {
-        const uint32_t u = mapped_alone<text_reader>(a.cp), v = mapped_alone<text_reader>(b.cp);
-        if (u != 0 && v != 0 && u != v) {
-            const int32_t wu = ky::ducet_weight(u), wv = ky::ducet_weight(v);
-            // The sign without a branch: a sort's comparisons go either
-            // way at random, and the caller branches on the result anyway.
-            if (wu != wv)
-                return (wu > wv) - (wu < wv);
-        }
+        const int32_t wu = weight_alone<text_reader>(a.cp), wv = weight_alone<text_reader>(b.cp);
+        // The sign without a branch: a sort's comparisons go either way at
+        // random, and the caller branches on the result anyway.
+        if (wu >= 0 && wv >= 0 && wu != wv)
+            return (wu > wv) - (wu < wv);
     }
     return compare_from<text_reader>(lhs + same, lhs + lhs_len, rhs + same, rhs + rhs_len);
 }
