@@ -99,11 +99,13 @@ struct key_writer : Reader {
     key_writer(const Reader &r) : Reader(r), end(r.limit) {}
 
     template <class Out>
-    void run(const uint8_t *stop, Out &out)
+    [[gnu::always_inline]] void run(const uint8_t *stop, Out &output)
     {
+        Out out = output;  // in registers, which the key's byte stores could alias
         // The rest of a fold is written with its character.
         while (this->pos < stop || this->pends())
             out.codepoint(uint32_t(ducet_weight(this->next())));
+        output = out;
     }
 };
 

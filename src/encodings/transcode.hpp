@@ -21,8 +21,9 @@ struct utf8_transcoder {
     const uint8_t *end;
 
     template <class Out>
-    void run(const uint8_t *stop, Out &out)
+    [[gnu::always_inline]] void run(const uint8_t *stop, Out &output)
     {
+        Out out = output;
         const uint8_t *p = pos;
         while (p < stop) {
             if (*p < 0x80) {
@@ -36,6 +37,7 @@ struct utf8_transcoder {
             out.codepoint(s.cp);
             p += s.length;
         }
+        output = out;
         pos = p;
     }
 };
@@ -46,8 +48,9 @@ struct utf16_transcoder {
     const uint8_t *end;
 
     template <class Out>
-    void run(const uint8_t *stop, Out &out)
+    [[gnu::always_inline]] void run(const uint8_t *stop, Out &output)
     {
+        Out out = output;
         const uint8_t *p = pos;
         while (p < stop) {
             const sequence s = utf16_sequence_at<BigEndian>(p, size_t(end - p));
@@ -59,6 +62,7 @@ struct utf16_transcoder {
             }
             p += s.length;
         }
+        output = out;
         pos = p;
     }
 };
