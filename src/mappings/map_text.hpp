@@ -215,6 +215,12 @@ template <class Text, class Mapping, class Out>
                     else
                         map_character<Mapping>(c, p, 2, out);
                     p += 2;
+                    // A lone ASCII byte between two of them (a space between
+                    // words) stays in the loop too.
+                    if (p < stop && size_t(end - p) >= 3 && *p < 0x80 && utf8_two_byte_at(p + 1)) {
+                        out.ascii(&Mapping::ascii[*p], 1);
+                        p++;
+                    }
                 } while (p < stop && size_t(end - p) >= 2 && utf8_two_byte_at(p));
                 continue;
             }
