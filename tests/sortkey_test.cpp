@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "collation/sort_key.hpp"
+#include "collation/sortkey.hpp"
 #include "bounded_check.hpp"
 
 using kytest::bytes;

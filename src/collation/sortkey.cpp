@@ -4,7 +4,7 @@
 #include "encodings/bounded_decoding.hpp"
 #include "encodings/bounded_run.hpp"
 #include "mappings/mapped_reader.hpp"
-#include "sort_key.hpp"
+#include "sortkey.hpp"
 
 namespace {
 

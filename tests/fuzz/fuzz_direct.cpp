@@ -4,7 +4,7 @@
 // validators' forms agree; conversions round-trip; the comparators are
 // antisymmetric, the case forms exact on the folds, and sort keys order and
 // tie as they do; the searches agree with the plain model.
-#include "collation/sort_key.hpp"
+#include "collation/sortkey.hpp"
 #include "direct_model.hpp"
 #include "encodings/cpu_features.hpp"
 #include "encodings/valid.hpp"
