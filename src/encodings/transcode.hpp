@@ -7,14 +7,17 @@
 
 #include "ascii_blocks.hpp"
 #include "bounded_output.hpp"
+#include "encoders.hpp"
 #include "sequence.hpp"
 
 namespace ky {
 
-// Bytes of output per byte of input, at most: an ASCII byte becomes a
-// unit, and a last odd byte of UTF-16 three bytes of U+FFFD.
-inline constexpr size_t utf8_to_utf16_growth = 2;
-inline constexpr size_t utf16_to_utf8_growth = 3;
+// Bytes of output per byte of input, at most: an ASCII byte (or one
+// ill-formed byte's U+FFFD) becomes a unit, longer sequences take no more
+// units than bytes; a last odd byte of UTF-16 becomes U+FFFD in UTF-8.
+inline constexpr size_t utf8_to_utf16_growth = utf16_length(replacement_character);
+inline constexpr size_t utf16_to_utf8_growth = utf8_length(replacement_character);
+static_assert(utf16_length(0x10FFFF) <= 4 * utf8_to_utf16_growth && utf8_length(0xFFFF) <= 2 * utf16_to_utf8_growth);
 
 struct utf8_transcoder {
     const uint8_t *pos;

@@ -42,8 +42,8 @@ struct utf16_text {
     static constexpr bool big_endian = BigEndian;
 };
 
-// The mapping's ASCII table as a shift, when it is one: the identity but
-// for one range of bytes moved by a constant. exact is false otherwise.
+// The mapping's ASCII table as a shift, when it is one (the identity but
+// for one range of bytes moved by a constant), and whether it is one.
 template <class Mapping>
 constexpr std::pair<ascii_shift, bool> ascii_shift_of()
 {
@@ -64,10 +64,11 @@ constexpr std::pair<ascii_shift, bool> ascii_shift_of()
 }
 
 // How many bytes of output the direct interface's loop may give per byte
-// of UTF-8 text: the mapping's own growth, and U+FFFD (three bytes) for an
-// ill-formed single byte.
+// of UTF-8 text: the mapping's own growth, and U+FFFD for an ill-formed
+// single byte.
 template <class Mapping>
-inline constexpr size_t utf8_growth = Mapping::growth > 3 ? Mapping::growth : 3;
+inline constexpr size_t utf8_growth =
+    Mapping::growth > utf8_length(replacement_character) ? Mapping::growth : utf8_length(replacement_character);
 
 // The mapped form of each two-byte character, made at compile time: the
 // bytes of the one character it becomes and their count (0: deleted), or
