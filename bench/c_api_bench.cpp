@@ -12,6 +12,7 @@
 #include <unicase.h>
 
 #include "corpus.hpp"
+#include "needles.hpp"
 #include "kytext.h"
 
 namespace {
@@ -236,19 +237,7 @@ BENCHMARK(CaseCompare_Libunistring)->Unit(benchmark::kMillisecond);
 
 // ---- substring search over the lines ---------------------------------------
 
-// Needles: words of the corpus in upper case, so that only a search that
-// ignores case finds them.
-const std::vector<std::string> &needles()
-{
-    static std::vector<std::string> n = [] {
-        std::vector<std::string> v;
-        const auto &p = pairs();
-        for (size_t i = 0; i < p.upper.size() && v.size() < 16; i += 997)
-            v.push_back(p.upper[i].substr(0, 6));
-        return v;
-    }();
-    return n;
-}
+const std::vector<std::string> &needles() { return bench::needles(); }
 
 template <class Find>
 void search_lines(benchmark::State &state, Find find)

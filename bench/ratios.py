@@ -14,6 +14,7 @@ smoke = "--smoke" in args
 paths = [a for a in args if a != "--smoke"]
 
 times = {}
+rates = {}  # bytes per second
 no_data = []
 for path in paths:
     with open(path) as f:
@@ -32,6 +33,8 @@ if no_data:
              f"{', ...' if len(no_data) > 5 else ''}): the corpus is missing or empty; no figures reported")
 if smoke:
     print("Smoke run: one brief pass, to check that every benchmark runs; no goal is judged.\n")
+            if "bytes_per_second" in b:
+                rates[name] = b["bytes_per_second"]
 
 # (what, kytext, peer, kind, goal): "at_most" bounds kytext time / peer time,
 # "at_least" bounds peer time / kytext time (how many times faster); "info"
@@ -72,6 +75,31 @@ GOALS = [
     ("ky_utf8_validread vs decoder-call floor", "Kytext_Utf8Validread", "Floor_DecoderCalls", "at_most", 1.5),
     ("ky_transformstr vs decoder+encoder floor", "Kytext_Transformstr", "Floor_DecoderEncoderCalls", "at_most", 2.0),
     ("(floor) ky_strcasestr vs decoder-call floor", "Search_KyStrcasestr", "Floor_DecoderCalls", "info", 0),
+    # The direct interface.
+    ("sort by ky_utf8_coll vs memcmp sort", "Direct_Sort_Coll", "Direct_Sort_Memcmp", "at_most", 1.5),
+    ("sort by ky_utf8_casecoll vs memcmp sort", "Direct_Sort_Casecoll", "Direct_Sort_Memcmp", "at_most", 1.7),
+    ("ky_utf8_sortkey + memcmp sort vs memcmp sort", "Direct_Sort_SortKeys", "Direct_Sort_Memcmp", "at_most", 1.5),
+    ("ky_utf8_casesortkey + memcmp sort vs memcmp sort", "Direct_Sort_CaseSortKeys", "Direct_Sort_Memcmp", "at_most", 1.5),
+    ("(peer) sort by ICU root collator vs memcmp sort of pairs", "Sort_IcuCollator", "Direct_Sort_Memcmp", "info", 0),
+    ("ky_utf8_upper vs ucasemap_utf8ToUpper (words)", "Direct_Upper_Words", "Direct_Upper_Words_Icu", "at_least", 3.0),
+    ("ky_utf8_upper vs ucasemap_utf8ToUpper (lines)", "Direct_Upper_Lines", "Direct_Upper_Lines_Icu", "at_least", 3.0),
+    ("ky_utf8_fold vs ucasemap_utf8FoldCase (words)", "Direct_Fold_Words", "Direct_Fold_Words_Icu", "at_least", 3.0),
+    ("ky_utf8_fold vs ucasemap_utf8FoldCase (lines)", "Direct_Fold_Lines", "Direct_Fold_Lines_Icu", "at_least", 3.0),
+    ("ky_utf8_fold vs utf8proc_map CASEFOLD (words)", "Direct_Fold_Words", "Direct_Fold_Words_Utf8proc", "info", 0),
+    ("ky_utf8_fold vs utf8proc_map CASEFOLD (lines)", "Direct_Fold_Lines", "Direct_Fold_Lines_Utf8proc", "info", 0),
+    ("ky_utf8_casefind vs ICU fold + memmem", "Direct_Casefind_Lines", "Search_IcuFoldThenMemmem", "at_least", 2.0),
+    ("ky_utf8_casefind vs ICU usearch", "Direct_Casefind_Lines", "Search_IcuUsearch", "at_least", 10.0),
+    ("ky_utf8_find vs ICU usearch", "Direct_Find_Lines", "Search_IcuUsearch", "at_least", 10.0),
+    ("ky_utf8_valid vs ICU U8_NEXT loop (lines)", "Direct_Valid_Lines", "Direct_Valid_Lines_IcuU8Next", "at_least", 3.0),
+    ("ky_utf8_valid vs utf8proc_iterate loop (lines)", "Direct_Valid_Lines", "Direct_Valid_Lines_Utf8proc", "info", 0),
+    ("ky_utf8_valid vs ICU U8_NEXT loop (ASCII, 64 MB)", "Direct_Valid_Ascii", "Direct_Valid_Ascii_IcuU8Next", "info", 0),
+    ("prefix search: ky_casesortkey index vs stock indexed LIKE", "Sql_PrefixSearch_Kytext", "Sql_PrefixSearch_Builtin", "at_most", 3.0),
+    ("(peer) kytext LIKE 'abc%' (reads every row) vs stock indexed LIKE", "Sql_PrefixSearch_KytextLike", "Sql_PrefixSearch_Builtin", "info", 0),
+]
+
+# Throughput goals, in GB/s: (what, benchmark, at least, beside).
+THROUGHPUT = [
+    ("ky_utf8_valid on ASCII (64 MB)", "Direct_Valid_Ascii", 8.0, "Direct_Memcpy_Ascii"),
 ]
 
 print(f"| goal | kytext | peer | ratio | target | |")
@@ -91,6 +119,16 @@ for what, ours, peer, kind, goal in GOALS:
         ratio, target, met = t / p, "", None
     verdict = "" if met is None or smoke else ("met" if met else "NOT met")
     print(f"| {what} | {t:.3g} | {p:.3g} | {ratio:.2f} | {target} | {verdict} |")
+
+print()
+print("| throughput | kytext | memcpy beside it | target | |")
+print("|---|---:|---:|---:|---|")
+for what, ours, goal, beside in THROUGHPUT:
+    if ours not in rates:
+        print(f"| {what} | – | – | – | not measured |")
+        continue
+    r, m = rates[ours] / 1e9, rates.get(beside, 0) / 1e9
+    print(f"| {what} | {r:.1f} GB/s | {m:.1f} GB/s | ≥ {goal} GB/s | {'met' if r >= goal else 'NOT met'} |")
 
 # Growth: each step multiplies the length by 4; a linear cost multiplies
 # the time by about 4.

@@ -9,7 +9,7 @@
 # they refuse to run rather than report figures over no data.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-packages=(cmake ninja-build g++ libbenchmark-dev libicu-dev libunistring-dev libsqlite3-dev python3)
+packages=(cmake ninja-build g++ libbenchmark-dev libicu-dev libunistring-dev libutf8proc-dev libsqlite3-dev python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

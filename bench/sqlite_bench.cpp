@@ -164,6 +164,118 @@ SQL_BENCH(Sql_LikeCyrillic_Builtin, builtin, "SELECT count(*) FROM lines WHERE x
 SQL_BENCH(Sql_LikeCyrillic_Kytext, kytext, "SELECT count(*) FROM lines WHERE x LIKE '%ан%'", lines)
 SQL_BENCH(Sql_LikeCyrillic_Icu, icu, "SELECT count(*) FROM lines WHERE x LIKE '%ан%'", lines)
 
+// ---- prefix search through an index over a million names -----------------
+
+// The names: the corpus words, numbered from their second round on.
+const std::vector<std::string> &names()
+{
+    static const std::vector<std::string> n = [] {
+        std::vector<std::string> v;
+        const auto &w = bench::words();
+        for (size_t i = 0; i < 1000000; i++)
+            v.push_back(i < w.size() ? w[i] : w[i % w.size()] + " " + std::to_string(i / w.size()));
+        return v;
+    }();
+    return n;
+}
+
+// Stock SQLite answers LIKE 'abc%' through an index on a NOCASE column;
+// with kytext loaded, LIKE is kytext's and its rows come through an index
+// on ky_casesortkey(name), as the README shows.
+sqlite3 *people(host h)
+{
+    static sqlite3 *dbs[3] = {};
+    sqlite3 *&db = dbs[int(h)];
+    if (db)
+        return db;
+    sqlite3_open(":memory:", &db);
+    if (h == host::kytext) {
+        sqlite3_enable_load_extension(db, 1);
+        sqlite3_load_extension(db, KYTEXT_LIBRARY, nullptr, nullptr);
+        sqlite3_exec(db, "CREATE TABLE people(name TEXT)", nullptr, nullptr, nullptr);
+    } else {
+        sqlite3_exec(db, "CREATE TABLE people(name TEXT COLLATE NOCASE)", nullptr, nullptr, nullptr);
+    }
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *ins = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO people VALUES (?)", -1, &ins, nullptr);
+    for (const auto &n : names()) {
+        sqlite3_bind_text(ins, 1, n.data(), int(n.size()), SQLITE_STATIC);
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, h == host::kytext ? "CREATE INDEX people_key ON people(ky_casesortkey(name), name)"
+                                       : "CREATE INDEX people_name ON people(name)",
+                 nullptr, nullptr, nullptr);
+    return db;
+}
+
+const char *const prefixes[] = {"ber", "STR", "Pro", "man", "kon", "ant", "Wel", "sch"};
+
+std::string like_query(const std::string &p) { return "SELECT count(*) FROM people WHERE name LIKE '" + p + "%'"; }
+
+std::string key_query(const std::string &p)
+{
+    return "SELECT count(*) FROM people WHERE ky_casesortkey(name) >= ky_casesortkey('" + p +
+           "') AND ky_casesortkey(name) < CAST(ky_casesortkey('" + p + "') || X'FFFF' AS BLOB) AND name LIKE '" + p +
+           "%'";
+}
+
+int64_t count(sqlite3 *db, const std::string &sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    int64_t n = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    return n;
+}
+
+// Every prefix once per iteration, each statement prepared beforehand.
+void prefix_search(benchmark::State &state, host h, std::string (*query)(const std::string &))
+{
+    sqlite3 *db = people(h);
+    std::vector<sqlite3_stmt *> stmts;
+    for (const char *p : prefixes) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, query(p).c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+            state.SkipWithError(sqlite3_errmsg(db));
+            return;
+        }
+        stmts.push_back(stmt);
+    }
+    int64_t rows = 0;
+    for (auto _ : state)
+        for (sqlite3_stmt *stmt : stmts) {
+            sqlite3_step(stmt);
+            rows += sqlite3_column_int64(stmt, 0);
+            sqlite3_reset(stmt);
+        }
+    for (sqlite3_stmt *stmt : stmts)
+        sqlite3_finalize(stmt);
+    state.counters["rows"] = double(rows) / double(state.iterations());
+}
+
+void Sql_PrefixSearch_Builtin(benchmark::State &s) { prefix_search(s, host::builtin, like_query); }
+BENCHMARK(Sql_PrefixSearch_Builtin)->Unit(benchmark::kMillisecond);
+
+void Sql_PrefixSearch_Kytext(benchmark::State &s)
+{
+    // The same rows as kytext's own LIKE, which reads every row.
+    sqlite3 *db = people(host::kytext);
+    for (const char *p : prefixes)
+        if (count(db, key_query(p)) != count(db, like_query(p))) {
+            s.SkipWithError("the index gives other rows than LIKE");
+            return;
+        }
+    prefix_search(s, host::kytext, key_query);
+}
+BENCHMARK(Sql_PrefixSearch_Kytext)->Unit(benchmark::kMillisecond);
+
+void Sql_PrefixSearch_KytextLike(benchmark::State &s) { prefix_search(s, host::kytext, like_query); }
+BENCHMARK(Sql_PrefixSearch_KytextLike)->Unit(benchmark::kMillisecond);
+
 // ---- growth: time against text length ---------------------------------------
 
 // One statement on a text of N codepoints: linear for "upper", and for LIKE

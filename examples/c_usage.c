@@ -1,97 +1,83 @@
-/* kytext from C: validate untrusted input, convert UTF-8 to UTF-16,
- * upper-case a text, sort with the collation, search ignoring case. */
+/* kytext from C, the direct interface: validate untrusted input, convert
+ * UTF-8 to UTF-16, upper-case a text into a buffer sized by measuring,
+ * sort with the collation (and by sort keys), search ignoring case. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <kytext.h>
 
-/* Untrusted bytes are validated before anything walks them. */
-static int valid_utf8(const uint8_t *text, size_t bytes)
-{
-    size_t i = 0;
-    while (i < bytes) {
-        int32_t n = ky_utf8_validread(text + i, bytes - i);
-        if (n == 0)
-            return 0;
-        i += (size_t)n;
-    }
-    return 1;
-}
-
-/* The upper case of a UTF-8 text, in a buffer sized exactly; free() it. */
-static uint8_t *upper_utf8(const uint8_t *text)
-{
-    int32_t count = ky_strtransformlen(text, ky_utf8_read, ky_toupper, ky_utf8_read);
-    uint32_t *cps = malloc(((size_t)count + 1) * sizeof *cps);
-    uint32_t *out = cps;
-    const uint8_t *p = text;
-    uint8_t *result;
-    if (cps == NULL)
-        return NULL;
-    for (;;) {
-        uint32_t cp;
-        const uint8_t *upper;
-        p = ky_utf8_read(p, &cp);
-        if (cp == 0)
-            break;
-        upper = ky_toupper(cp);
-        if (upper == NULL) {
-            *out++ = cp;
-            continue;
-        }
-        for (;;) { /* the replacement is a UTF-8 string of 1 to 3 codepoints */
-            uint32_t r;
-            upper = ky_utf8_read(upper, &r);
-            if (r == 0)
-                break;
-            *out++ = r;
-        }
-    }
-    *out = 0;
-    result = malloc((size_t)ky_bytelen(cps, ky_utf8_write) + 1);
-    if (result != NULL)
-        ky_writestr(cps, result, ky_utf8_write);
-    free(cps);
-    return result;
-}
+struct text {
+    const uint8_t *bytes;
+    size_t len;
+};
 
 /* Ignoring case, with ties broken by the exact collation. */
 static int by_collation(const void *a, const void *b)
 {
-    const uint8_t *x = *(const uint8_t *const *)a, *y = *(const uint8_t *const *)b;
-    int order = ky_strcasecoll(x, y, ky_utf8_read, ky_utf8_read);
-    return order != 0 ? order : ky_strcoll(x, y, ky_utf8_read, ky_utf8_read);
+    const struct text *x = a, *y = b;
+    int order = ky_utf8_casecoll(x->bytes, x->len, y->bytes, y->len);
+    return order != 0 ? order : ky_utf8_coll(x->bytes, x->len, y->bytes, y->len);
 }
 
 int main(void)
 {
     const uint8_t good[] = "Gr\303\274\303\237e aus K\303\266ln";   /* "Grüße aus Köln" */
     const uint8_t bad[] = {'a', 0xE2, 0x82, 'b'};                   /* a cut sequence */
+    const char *words[] = {"Zebra", "\xC3\xA4pfel", "Apfel", "apfel", "Stra\303\237e", "STRASSE", "ab", "a b"};
+    struct text sorted[8];
+    const size_t n = sizeof words / sizeof words[0];
+    const uint8_t *line = (const uint8_t *)"Die Stra\303\237e ist lang";
+    const size_t good_len = sizeof good - 1;
     uint8_t utf16[64];
     uint8_t *upper;
-    const char *words[] = {"Zebra", "\xC3\xA4pfel", "Apfel", "apfel", "Stra\303\237e", "STRASSE", "ab", "a b"};
-    size_t i, n = sizeof words / sizeof words[0];
-    const uint8_t *line = (const uint8_t *)"Die Stra\303\237e ist lang";
-    const uint8_t *hit;
+    size_t i, upper_len, utf16_len;
+    uint8_t key_a[32], key_b[32];
+    size_t key_a_len, key_b_len;
 
-    printf("valid: %d %d\n", valid_utf8(good, sizeof good - 1), valid_utf8(bad, sizeof bad));
+    printf("kytext %d.%d.%d, Unicode %s\n", KYTEXT_VERSION_MAJOR, KYTEXT_VERSION_MINOR, KYTEXT_VERSION_PATCH,
+           KYTEXT_UNICODE_VERSION);
 
-    ky_transformstr(good, utf16, ky_utf8_read, ky_utf16le_write);
-    printf("codepoints: %d, UTF-8 bytes: %d, UTF-16 bytes: %d\n", (int)ky_strlen(good, ky_utf8_read),
-           (int)ky_strbytelen(good, ky_utf8_read), (int)ky_strbytelen(utf16, ky_utf16le_read));
+    /* The well-formed prefix: all of a good text, up to the cut in a bad one. */
+    printf("valid: %d %d (bad from byte %d)\n", ky_utf8_valid(good, good_len) == good_len,
+           ky_utf8_valid(bad, sizeof bad) == sizeof bad, (int)ky_utf8_valid(bad, sizeof bad));
 
-    upper = upper_utf8(good);
-    printf("upper: %s\n", upper ? (const char *)upper : "(out of memory)");
+    utf16_len = ky_utf8_to_utf16le(utf16, sizeof utf16, good, good_len);
+    printf("UTF-8 bytes: %d, UTF-16 bytes: %d\n", (int)good_len, (int)utf16_len);
+
+    /* Measure (a null output of capacity 0), allocate, write. */
+    upper_len = ky_utf8_upper(NULL, 0, good, good_len);
+    upper = malloc(upper_len + 1);
+    if (upper == NULL)
+        return 1;
+    ky_utf8_upper(upper, upper_len + 1, good, good_len);
+    printf("upper: %s (%d bytes)\n", (const char *)upper, (int)upper_len);
     free(upper);
 
-    qsort(words, n, sizeof words[0], by_collation);
+    /* Too small a buffer gets whole characters only, and a terminator when
+     * room for it remains: in 3 bytes, "GR", as the two bytes of "Ü" do
+     * not fit, and then the 0. The return value says what was needed. */
+    {
+        uint8_t small[3];
+        size_t full = ky_utf8_upper(small, sizeof small, good, good_len);
+        printf("in 3 bytes: %s (of %d)\n", (const char *)small, (int)full);
+    }
+
+    for (i = 0; i < n; i++) {
+        sorted[i].bytes = (const uint8_t *)words[i];
+        sorted[i].len = strlen(words[i]);
+    }
+    qsort(sorted, n, sizeof sorted[0], by_collation);
     printf("sorted:");
     for (i = 0; i < n; i++)
-        printf(" [%s]", words[i]);
+        printf(" [%s]", (const char *)sorted[i].bytes);
     printf("\n");
 
-    hit = ky_strcasestr(line, (const uint8_t *)"STRASSE", ky_utf8_read, ky_utf8_read);
-    printf("found at byte %d\n", hit ? (int)(hit - line) : -1);
+    /* Sort keys compare with memcmp as the texts compare. */
+    key_a_len = ky_utf8_casesortkey(key_a, sizeof key_a, (const uint8_t *)"Stra\303\237e", 7);
+    key_b_len = ky_utf8_casesortkey(key_b, sizeof key_b, (const uint8_t *)"STRASSE", 7);
+    printf("keys equal: %d\n", key_a_len == key_b_len && memcmp(key_a, key_b, key_a_len) == 0);
+
+    printf("found at byte %d\n", (int)ky_utf8_casefind(line, strlen((const char *)line), (const uint8_t *)"STRASSE", 7));
     return 0;
 }

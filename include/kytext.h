@@ -12,6 +12,10 @@
  * a terminating zero; run a validator over text from an untrusted source
  * first. No function checks an output for room: size outputs with the
  * measuring functions. Nothing here allocates, locks or performs I/O.
+ *
+ * The direct interface (at the end) is the other way round: whole texts in
+ * one call, bounded by their byte lengths, any bytes accepted, outputs
+ * bounded by a capacity.
  */
 #ifndef KYTEXT_H
 #define KYTEXT_H
@@ -405,6 +409,93 @@ struct sqlite3_api_routines;
  * what failed and what to do. */
 KY_API int sqlite3_kytext_init(struct sqlite3 *db, char **errmsg, const struct sqlite3_api_routines *api);
 KY_API int sqlite3_kysqlite_init(struct sqlite3 *db, char **errmsg, const struct sqlite3_api_routines *api);
+
+/* ---- The direct interface ------------------------------------------------ */
+
+/* The library's version, and the Unicode version of its compiled-in data.
+ * The build reads them from here: this is their one definition. */
+#define KYTEXT_VERSION_MAJOR 0
+#define KYTEXT_VERSION_MINOR 2
+#define KYTEXT_VERSION_PATCH 0
+#define KYTEXT_UNICODE_VERSION "12.0.0"
+
+/* Whole texts in one call, with no callbacks. The rules for every function
+ * below:
+ *  - A text is a pointer and a length in bytes; nothing outside it is ever
+ *    read (src may be null when len is 0). A 0 is an ordinary character,
+ *    U+0000, not the text's end.
+ *  - Any bytes are accepted. Each maximal ill-formed subpart (Unicode 12.0,
+ *    section 3.9: a lead byte and the continuation bytes it allows, or one
+ *    byte; in UTF-16 an unpaired surrogate, or a last odd byte) reads as
+ *    one U+FFFD.
+ *  - An output is (dst, cap): the return value is the length in bytes of
+ *    the complete result, whatever cap is. At most cap bytes are written:
+ *    the longest prefix of whole characters (whole sort-key units) that
+ *    fits, then a terminating 0 (two bytes in UTF-16) if room for it
+ *    remains. dst may be null when cap is 0, to measure (preflight). The
+ *    result is complete exactly when the return value is at most cap. The
+ *    output must not overlap the input.
+ *  - Nothing allocates, and the stack used is small and bounded. */
+
+/* The length in bytes of the longest well-formed prefix of the text: len
+ * exactly when all of it is well-formed, else the offset of the first
+ * ill-formed sequence (an incomplete one at the end included). Reads the
+ * text; writes nothing. */
+KY_API size_t ky_utf8_valid(const uint8_t *src, size_t len);
+KY_API size_t ky_utf16le_valid(const uint8_t *src, size_t len);
+KY_API size_t ky_utf16be_valid(const uint8_t *src, size_t len);
+
+/* UTF-8 to UTF-8, mapping each codepoint: full upper case, full lower case
+ * (every capital sigma becomes U+03C3, never the final form), full case
+ * folding (ky_tofold), and accent stripping (an accented letter becomes its
+ * base, combining marks are dropped). On well-formed text without 0s they
+ * give what the SQL functions "upper", "lower" and "unaccent" give; U+FFFD
+ * stands for each ill-formed subpart. A result is at most three times the
+ * text's length. */
+KY_API size_t ky_utf8_upper(uint8_t *dst, size_t cap, const uint8_t *src, size_t len);
+KY_API size_t ky_utf8_lower(uint8_t *dst, size_t cap, const uint8_t *src, size_t len);
+KY_API size_t ky_utf8_fold(uint8_t *dst, size_t cap, const uint8_t *src, size_t len);
+KY_API size_t ky_utf8_unaccent(uint8_t *dst, size_t cap, const uint8_t *src, size_t len);
+
+/* Conversions between UTF-8 and UTF-16 of either byte order, codepoint for
+ * codepoint, U+FFFD for each ill-formed subpart. No byte-order mark is read
+ * or written. UTF-16 results are at most twice, UTF-8 results at most three
+ * times the text's length. */
+KY_API size_t ky_utf8_to_utf16le(uint8_t *dst, size_t cap, const uint8_t *src, size_t len);
+KY_API size_t ky_utf8_to_utf16be(uint8_t *dst, size_t cap, const uint8_t *src, size_t len);
+KY_API size_t ky_utf16le_to_utf8(uint8_t *dst, size_t cap, const uint8_t *src, size_t len);
+KY_API size_t ky_utf16be_to_utf8(uint8_t *dst, size_t cap, const uint8_t *src, size_t len);
+
+/* -1, 0 or 1 as lhs sorts before, with or after rhs, by the collation of
+ * ky_strncoll ("case": of ky_strcasencoll, over full case folds), which
+ * they equal on well-formed text without 0s. U+0000 weighs least. Read
+ * both texts; write nothing. */
+KY_API int ky_utf8_coll(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len);
+KY_API int ky_utf8_casecoll(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len);
+
+/* The byte offset in haystack of the first occurrence of needle, exactly
+ * or ("case") in the full case folds, as ky_strnstr and ky_strcasenstr find
+ * it on well-formed text without 0s (after the needle's first codepoint,
+ * codepoints of equal collation weight match); -1 when there is none, 0
+ * for an empty needle. Read both texts; write nothing. */
+KY_API ptrdiff_t ky_utf8_find(const uint8_t *haystack, size_t haystack_len,
+        const uint8_t *needle, size_t needle_len);
+KY_API ptrdiff_t ky_utf8_casefind(const uint8_t *haystack, size_t haystack_len,
+        const uint8_t *needle, size_t needle_len);
+
+/* The sort key of the text: a byte string that orders as the text does.
+ * Comparing two keys with memcmp over the shorter length, the shorter key
+ * first when that is equal (as SQLite compares BLOBs), orders them exactly
+ * as ky_utf8_coll (for casesortkey: ky_utf8_casecoll) orders their texts,
+ * and two keys are identical exactly when their texts compare equal. A key
+ * is a unit of two or four bytes per codepoint (of the fold, for
+ * casesortkey): of even length, at most four times the text's length. No
+ * unit begins with the byte 0xFF, so a key followed by 0xFF sorts after
+ * every key that begins with it (the upper bound of a prefix search). Keys
+ * may change between versions of the library: store them only where they
+ * can be rebuilt. Read the text; write the key. */
+KY_API size_t ky_utf8_sortkey(uint8_t *dst, size_t cap, const uint8_t *src, size_t len);
+KY_API size_t ky_utf8_casesortkey(uint8_t *dst, size_t cap, const uint8_t *src, size_t len);
 
 #ifdef __cplusplus
 }

@@ -20,5 +20,17 @@ int main(void)
             return 3;
     if (ky_utf16he_read(le, &cp) != le + 4)
         return 4;
-    return ky_utf8_validread(utf8, sizeof utf8) == 1 ? 0 : 5;
+    if (ky_utf8_validread(utf8, sizeof utf8) != 1)
+        return 5;
+    /* The direct interface from C: a measured, then bounded, output. */
+    {
+        uint8_t upper[16];
+        size_t n = ky_utf8_upper(NULL, 0, utf8, sizeof utf8 - 1);
+        if (n != 7 || ky_utf8_upper(upper, sizeof upper, utf8, sizeof utf8 - 1) != n || upper[n] != 0)
+            return 6;
+        if (ky_utf8_valid(utf8, sizeof utf8 - 1) != sizeof utf8 - 1
+            || KYTEXT_VERSION_MAJOR * 10000 + KYTEXT_VERSION_MINOR * 100 + KYTEXT_VERSION_PATCH < 200)
+            return 7;
+    }
+    return 0;
 }

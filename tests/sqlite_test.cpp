@@ -431,6 +431,8 @@ std::vector<std::string> expected_rows()
     functions("ky_lower", 1, every);
     functions("ky_like", 2, every);
     functions("ky_like", 3, every);
+    for (const char *name : {"ky_sortkey", "ky_casesortkey"})
+        rows.push_back(std::string(name) + "/1/" + std::to_string(SQLITE_UTF8 | flags));
     return rows;
 }
 

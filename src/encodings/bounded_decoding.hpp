@@ -12,6 +12,12 @@
 namespace ky {
 
 struct utf8_bounded_decoding {
+    // A 0 is a character of the text, not its end.
+    static constexpr bool zero_ends_text = false;
+    // Every byte that is not a continuation byte begins a sequence (a
+    // subpart never takes one after its lead), so a reader may be moved on
+    // to any such byte.
+    static constexpr bool starts_at_every_non_continuation = true;
     static sequence at(const uint8_t *p, const uint8_t *limit) { return utf8_sequence_at(p, size_t(limit - p)); }
     const uint8_t *operator()(const uint8_t *p, const uint8_t *limit, uint32_t *cp) const
     {
@@ -24,6 +30,8 @@ struct utf8_bounded_decoding {
 
 template <bool BigEndian>
 struct utf16_bounded_decoding {
+    static constexpr bool zero_ends_text = false;
+    static constexpr bool starts_at_every_non_continuation = false;
     static sequence at(const uint8_t *p, const uint8_t *limit)
     {
         return utf16_sequence_at<BigEndian>(p, size_t(limit - p));

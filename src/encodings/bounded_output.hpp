@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "encoders.hpp"
+#include "kytext.h"
+#include "sequence.hpp"
 
 namespace ky {
 
@@ -41,6 +43,37 @@ struct bounded_output {
             written += n;
         }
         length += n;
+    }
+    // n ASCII codepoints.
+    void ascii(const uint8_t *s, size_t n)
+    {
+        if (written == length && cap - written >= n * Encoding::unit_bytes) {
+            if constexpr (Encoding::unit_bytes == 1) {
+                std::memcpy(dst + written, s, n);
+            } else {
+                for (size_t i = 0; i < n; i++)
+                    Encoding::put(s[i], dst + written + i * Encoding::unit_bytes);
+            }
+            written += n * Encoding::unit_bytes;
+            length += n * Encoding::unit_bytes;
+            return;
+        }
+        for (size_t i = 0; i < n; i++)
+            codepoint(s[i]);
+    }
+    // A NUL-terminated UTF-8 string of whole characters, one at a time: a
+    // replacement of several characters may fit in part.
+    void utf8_string(const uint8_t *z)
+    {
+        if constexpr (Encoding::unit_bytes == 1) {
+            for (size_t n; *z != 0; z += n) {
+                n = utf8_lead_of(*z).length;
+                bytes(z, n);
+            }
+        } else {
+            for (uint32_t c; (z = ky_utf8_read(z, &c)), c != 0;)
+                codepoint(c);
+        }
     }
     // Writes the terminator if it fits; returns the complete length.
     size_t finish()

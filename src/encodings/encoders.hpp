@@ -6,7 +6,7 @@
 
 namespace ky {
 
-inline uint8_t *utf8_put(uint32_t cp, uint8_t *dst)
+constexpr uint8_t *utf8_put(uint32_t cp, uint8_t *dst)
 {
     if (cp < 0x80) {
         dst[0] = uint8_t(cp);

@@ -9,6 +9,7 @@
 // or a lead byte, so re-synchronisation happens at the next such byte.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -28,7 +29,7 @@ struct sequence {
 // What a UTF-8 lead byte asks of what follows: the sequence's length (0:
 // the byte cannot begin a sequence) and the range of its second byte,
 // which excludes overlong forms, surrogates and values above U+10FFFF.
-struct utf8_lead {
+struct alignas(4) utf8_lead {  // four bytes: a table of them is indexed by a shift
     uint8_t length;
     uint8_t second_low, second_high;
 };
@@ -48,15 +49,40 @@ constexpr utf8_lead utf8_lead_of(uint8_t b)
     return {0, 0, 0};
 }
 
+// utf8_lead_of of every byte, for loops that look leads up.
+inline constexpr std::array<utf8_lead, 256> utf8_leads = [] {
+    std::array<utf8_lead, 256> t{};
+    for (uint32_t b = 0; b < 256; b++)
+        t[b] = utf8_lead_of(uint8_t(b));
+    return t;
+}();
+
 constexpr bool utf8_continuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 
+// Whether the two bytes at p are a well-formed sequence of two bytes, by
+// arithmetic (loops over Greek or Cyrillic test this per character): the
+// leads of two bytes are C2..DF, and their second bytes any continuation.
+constexpr bool utf8_two_byte_at(const uint8_t *p) { return uint8_t(p[0] - 0xC2) < 0x1E && utf8_continuation(p[1]); }
+static_assert([] {
+    for (uint32_t b = 0; b < 256; b++) {
+        const utf8_lead l = utf8_lead_of(uint8_t(b));
+        if ((uint8_t(b - 0xC2) < 0x1E) != (l.length == 2) || (l.length == 2 && (l.second_low != 0x80 || l.second_high != 0xBF)))
+            return false;
+    }
+    return true;
+}());
+
 // The sequence at p, of which avail bytes (at least 1) may be read.
-constexpr sequence utf8_sequence_at(const uint8_t *p, size_t avail)
+// Inlined always: every reading loop's step, where a call would cost more
+// than the ASCII answer.
+[[gnu::always_inline]] constexpr sequence utf8_sequence_at(const uint8_t *p, size_t avail)
 {
     const uint8_t lead = p[0];
     if (lead < 0x80)
         return {lead, 1, true};
-    const utf8_lead l = utf8_lead_of(lead);
+    if (avail >= 2 && utf8_two_byte_at(p))
+        return {(lead & 0x1Fu) << 6 | (p[1] & 0x3Fu), 2, true};
+    const utf8_lead l = utf8_leads[lead];
     if (l.length == 0 || avail < 2 || p[1] < l.second_low || p[1] > l.second_high)
         return {replacement_character, 1, false};
     uint32_t cp = lead & (0x7Fu >> l.length);

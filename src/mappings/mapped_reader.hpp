@@ -15,6 +15,30 @@
 
 namespace ky {
 
+// Whether a 0 read with the decoding ends the text: so for the decoders of
+// zero-terminated texts and the caller's, which do not say; a decoding of
+// texts bounded by their length says otherwise (zero_ends_text).
+template <class Decoding>
+constexpr bool zero_ends_text_of()
+{
+    if constexpr (requires { Decoding::zero_ends_text; })
+        return Decoding::zero_ends_text;
+    else
+        return true;
+}
+
+// Whether the reader's position is a byte of UTF-8 that its decoding reads
+// with maximal subparts (starts_at_every_non_continuation): then an ASCII
+// byte there is a whole character, which a loop may take in place.
+template <class Reader>
+constexpr bool reads_utf8_in_place()
+{
+    if constexpr (requires { Reader::decoding::starts_at_every_non_continuation; })
+        return Reader::decoding::starts_at_every_non_continuation;
+    else
+        return false;
+}
+
 // Decodes one source codepoint with the caller's decoder; it has no limit.
 struct caller_decoding {
     ky_decoder read;
@@ -46,11 +70,16 @@ struct reader_base {
 // limit: read only while the reader holds codepoints.
 template <class Decoding>
 struct exact_reader : reader_base {
+    using decoding = Decoding;
+    static constexpr bool zero_ends_text = zero_ends_text_of<Decoding>();
     Decoding decode;
 
     exact_reader(const uint8_t *text, const uint8_t *bound, Decoding d) : reader_base(text, bound), decode(d) {}
-    // The mapping the reader reads through.
+    // The mapping the reader reads through (none), and what it makes of
+    // ASCII.
+    static constexpr bool maps = false;
     static const uint8_t *mapping(uint32_t) { return nullptr; }
+    static uint32_t ascii(uint8_t b) { return b; }
     uint32_t next()
     {
         uint32_t c = 0;
@@ -63,10 +92,14 @@ struct exact_reader : reader_base {
 // lookup and the decoding of fold strings in place.
 template <class Decoding>
 struct fold_reader : reader_base {
+    using decoding = Decoding;
+    static constexpr bool zero_ends_text = zero_ends_text_of<Decoding>();
     Decoding decode;
 
     fold_reader(const uint8_t *text, const uint8_t *bound, Decoding d) : reader_base(text, bound), decode(d) {}
+    static constexpr bool maps = true;  // by the fold
     static const uint8_t *mapping(uint32_t c) { return fold_of(c); }
+    static uint32_t ascii(uint8_t b) { return ascii_fold[b]; }
     uint32_t next()
     {
         uint32_t c = 0;
@@ -94,6 +127,8 @@ struct fold_reader : reader_base {
 
 // Reads through a caller's mapped read.
 struct callback_reader : reader_base {
+    using decoding = caller_decoding;
+    static constexpr bool zero_ends_text = true;
     ky_decoder read;
     ky_mapped_read mapped_read;
 

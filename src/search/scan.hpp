@@ -44,22 +44,33 @@ struct callback_rest {
 // A null mapping of the engines: c is sought alone.
 inline const uint8_t *no_mapping(uint32_t) { return nullptr; }
 
+// A scan that reads every codepoint.
+struct no_skip {
+    template <class Reader>
+    void operator()(Reader &) const
+    {
+    }
+};
+
 // Finds the first place where the sequence begins in the text that reader
 // reads, from where it stands: the position at which the read of the
 // sequence's first codepoint began, or null. After a failed confirmation
 // the scan goes back to just after the candidate's first codepoint, so an
 // occurrence that begins inside the failed candidate is still found; a
-// codepoint is read at most as often as the sequence is long.
-template <class Reader, class Decode>
-const uint8_t *forward_scan(Reader &text, const sought_sequence<Decode> &sought)
+// codepoint is read at most as often as the sequence is long. skip may
+// move the reader on, before each codepoint, over text that cannot yield
+// the sequence's first codepoint.
+template <class Reader, class Decode, class Skip = no_skip>
+const uint8_t *forward_scan(Reader &text, const sought_sequence<Decode> &sought, const Skip &skip = {})
 {
     for (;;) {
+        skip(text);
         // Pending fold codepoints are examined even at the limit.
         if (!text.holds())
             return nullptr;
         const uint8_t *start = text.pos;
         uint32_t u = text.next();
-        if (u == 0)
+        if (u == 0 && Reader::zero_ends_text)
             return nullptr;
         if (u != sought.first)
             continue;
@@ -76,7 +87,7 @@ const uint8_t *forward_scan(Reader &text, const sought_sequence<Decode> &sought)
             if (!text.holds())
                 return nullptr;
             u = text.next();
-            if (u == 0)
+            if (u == 0 && Reader::zero_ends_text)
                 return nullptr;
             if (u != r)
                 break;
@@ -94,7 +105,7 @@ const uint8_t *step_past(const uint8_t *q, const uint8_t *limit, const Decoding 
         return nullptr;
     uint32_t c = 0;
     const uint8_t *next = decode(q, limit, &c);
-    if (c == 0 || !below(next, limit))
+    if ((c == 0 && zero_ends_text_of<Decoding>()) || !below(next, limit))
         return nullptr;
     return next;
 }

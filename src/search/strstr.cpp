@@ -1,24 +1,10 @@
-// Substring search: candidates from the forward scan for the needle's first
-// codepoint, each compared with the needle by collation weight.
-#include "collation/collate.hpp"
-#include "scan.hpp"
+// Substring search over callbacks, and the exported exact and
+// case-insensitive forms with the caller's decoders.
+#include "substring.hpp"
 
 namespace {
 
 using ky::caller_decoding;
-
-// Compares the needle with the haystack from a candidate, as collation
-// does: equal codepoints match, and differing ones whose weights are equal.
-// True when the whole needle matched.
-template <class Haystack, class Needle, class Weigher>
-bool matches_at(Haystack haystack, Needle needle, size_t needle_len, const Weigher &weigh)
-{
-    bool mismatch;
-    ky::compare_run(haystack, needle, weigh, mismatch);
-    // A mismatch against the needle's ending 0 still counts its bytes.
-    size_t consumed = size_t(needle.pos - needle.start) - mismatch;
-    return consumed >= needle_len && !needle.pends();
-}
 
 // make_haystack(at) and make_needle(at) give fresh readers of either text;
 // map is applied to the needle's first codepoint for the scan.
@@ -36,23 +22,8 @@ const uint8_t *substring(const uint8_t *haystack, const uint8_t *haystack_limit,
         return haystack;
     size_t needle_len = needle_limit == KY_NO_LIMIT ? size_t(ky_strbytelen(needle, needle_read))
                                                     : size_t(needle_limit - needle);
-    auto sought = ky::form_sought(first, map, rest);
-    const caller_decoding step{haystack_read};
-    auto scan = make_haystack(haystack);
-    for (;;) {
-        const uint8_t *q = ky::forward_scan(scan, sought);
-        if (q == nullptr)
-            return nullptr;
-        if (matches_at(make_haystack(q), make_needle(needle), needle_len, weigh))
-            return q;
-        // Tried only at candidates, left to right.
-        if (ky::stands_after(scan, q, sought))
-            continue;
-        const uint8_t *from = ky::step_past(q, haystack_limit, step);
-        if (from == nullptr)
-            return nullptr;
-        scan = make_haystack(from);
-    }
+    return ky::find_substring(haystack, haystack_limit, needle, needle_len, ky::form_sought(first, map, rest),
+                              make_haystack, make_needle, caller_decoding{haystack_read}, weigh);
 }
 
 template <template <class> class Reader>

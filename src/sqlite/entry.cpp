@@ -10,6 +10,7 @@
 #include "handlers.hpp"
 #include "host.hpp"
 #include "kytext.h"
+#include "sortkey.hpp"
 
 namespace {
 
@@ -59,6 +60,8 @@ const registration registrations[] = {
     KY_FUNCTION_ROWS(lower, "ky_lower", 1),
     KY_FUNCTION_ROWS(like, "ky_like", 2),
     KY_FUNCTION_ROWS(like, "ky_like", 3),
+    {"ky_sortkey", 1, SQLITE_UTF8, ky_sqlite3_sortkey, nullptr},
+    {"ky_casesortkey", 1, SQLITE_UTF8, ky_sqlite3_casesortkey, nullptr},
 };
 
 // Registers the row, or takes it back: a function or collation given no

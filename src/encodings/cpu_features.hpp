@@ -1,0 +1,29 @@
+// What the processor offers beyond the build's baseline, asked once, so
+// that a loop can take a wider form where there is one.
+#pragma once
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#define KY_X86 1
+#endif
+
+namespace ky {
+
+// AVX2, with the operating system saving the 256-bit registers.
+inline bool cpu_has_avx2()
+{
+#if defined(KY_X86)
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE) || !(c & bit_AVX))
+        return false;
+    unsigned lo, hi;
+    __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    if ((lo & 0x6) != 0x6)
+        return false;
+    return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2);
+#else
+    return false;
+#endif
+}
+
+}  // namespace ky

@@ -1,0 +1,224 @@
+// The whole-text mapping loop and the direct interface's mappings, against
+// a plain model (decode by the model, map each codepoint with the
+// per-codepoint functions, encode) on arbitrary bytes at every cut and
+// every capacity; the loop's other forms (ill-formed bytes kept, UTF-16)
+// that the SQL functions are to run on; and the ASCII arithmetic.
+#include <gtest/gtest.h>
+
+#include "bounded_check.hpp"
+#include "encodings/plain_output.hpp"
+#include "mappings/map_text.hpp"
+#include "mappings/mapping_kinds.hpp"
+#include "mappings/unaccent.hpp"
+
+using kytest::bytes;
+using kytest::heap_text;
+using kytest::model_output;
+
+namespace {
+
+using direct_fn = size_t (*)(uint8_t *, size_t, const uint8_t *, size_t);
+
+struct mapping_case {
+    const char *name;
+    direct_fn direct;
+    const uint8_t *(*per_codepoint)(uint32_t);
+};
+
+const mapping_case mappings[] = {
+    {"ky_utf8_upper", ky_utf8_upper, ky_toupper},
+    {"ky_utf8_lower", ky_utf8_lower, ky_tolower},
+    {"ky_utf8_fold", ky_utf8_fold, ky_tofold},
+    {"ky_utf8_unaccent", ky_utf8_unaccent, ky_tounaccent},
+};
+
+// The model: each character mapped alone; ill-formed subparts as U+FFFD,
+// or (keep) as their own bytes.
+model_output model_map(const std::vector<kytest::model_char> &chars, const uint8_t *text,
+                       const uint8_t *(*map)(uint32_t), ky_encoder write, bool keep = false)
+{
+    model_output out;
+    for (const auto &c : chars) {
+        if (!c.well_formed && keep) {
+            out.add(text + c.at, c.length);
+            continue;
+        }
+        const uint8_t *r = map(c.cp);
+        if (r == nullptr) {
+            out.add(c.cp, write);
+            continue;
+        }
+        for (uint32_t x; (r = ky_utf8_read(r, &x)), x != 0;)
+            out.add(x, write);
+    }
+    return out;
+}
+
+size_t call(direct_fn fn, const bytes &text, uint8_t *dst, size_t cap)
+{
+    heap_text t(text);
+    return fn(dst, cap, t.data(), t.size());
+}
+
+bytes full(direct_fn fn, const bytes &text)
+{
+    const size_t n = call(fn, text, nullptr, 0);
+    bytes out(n + 1);
+    EXPECT_EQ(call(fn, text, out.data(), out.size()), n);
+    EXPECT_EQ(out[n], 0);
+    out.resize(n);
+    return out;
+}
+
+void expect_mapped(const bytes &text, bool every_capacity)
+{
+    const auto chars = kytest::model_utf8(text.data(), text.size());
+    for (const auto &m : mappings) {
+        const model_output want = model_map(chars, text.data(), m.per_codepoint, ky_utf8_write);
+        ASSERT_EQ(full(m.direct, text), want.data) << m.name;
+        if (every_capacity)
+            kytest::expect_bounded([&](uint8_t *d, size_t cap) { return call(m.direct, text, d, cap); }, want, 1,
+                                   m.name);
+    }
+}
+
+void expect_every_cut(const bytes &text)
+{
+    for (size_t cut = 0; cut <= text.size(); cut++)
+        expect_mapped(bytes(text.begin(), text.begin() + cut), cut == text.size());
+}
+
+}  // namespace
+
+TEST(MapText, Cases)
+{
+    struct {
+        const char *what;
+        direct_fn fn;
+        std::string text, expected;
+    } cases[] = {
+        {"sharp s upper-cases to two letters", ky_utf8_upper, "stra\u00DFe", "STRASSE"},
+        {"every capital sigma lower-cases to the small one", ky_utf8_lower, "\u03A3\u0391\u03A3", "\u03C3\u03B1\u03C3"},
+        {"dotted capital I lower-cases to i and a dot", ky_utf8_lower, "\u0130", "i\u0307"},
+        {"the long s folds to s", ky_utf8_fold, "\u017F\u1E9E", "sss"},
+        {"unaccent drops combining marks", ky_utf8_unaccent, "e\u0301 \u00C5", "e A"},
+        {"a 0 is a character", ky_utf8_upper, std::string("a\0b", 3), std::string("A\0B", 3)},
+        {"an ill-formed byte is U+FFFD", ky_utf8_upper, "a\xFF" "b", "A\uFFFDB"},
+        {"a cut sequence is one U+FFFD", ky_utf8_upper, "\xE2\x82", "\uFFFD"},
+        {"a surrogate is three", ky_utf8_lower, "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+        {"above U+FFFF", ky_utf8_upper, "\U0001F600x", "\U0001F600X"},
+        {"empty", ky_utf8_fold, "", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(full(c.fn, kytest::utf8(c.text)), kytest::utf8(c.expected)) << c.what;
+    EXPECT_EQ(ky_utf8_upper(nullptr, 0, nullptr, 0), 0u);
+    uint8_t one = 0xAA;
+    EXPECT_EQ(ky_utf8_upper(&one, 1, nullptr, 0), 0u);
+    EXPECT_EQ(one, 0) << "an empty result is terminated";
+}
+
+TEST(MapText, RandomBytesAtEveryCutAndCapacity)
+{
+    std::mt19937 rng(1311);
+    for (int i = 0; i < 60; i++) {
+        expect_every_cut(kytest::random_bytes(rng, 24));
+        expect_every_cut(kytest::random_pieces(rng, 14));
+        expect_every_cut(kytest::encode(kytest::random_text(rng, kytest::mixed_alphabet, 14), ky_utf8_write));
+    }
+}
+
+TEST(MapText, LongTextsAcrossTheUncheckedStretches)
+{
+    // Long enough that most of the output is written without room checks,
+    // and every capacity also where the checked writing takes over.
+    std::mt19937 rng(1312);
+    for (int i = 0; i < 6; i++) {
+        bytes text;
+        for (int k = 0; k < 12; k++) {
+            bytes piece = i % 2 ? kytest::random_pieces(rng, 30)
+                                : kytest::encode(kytest::random_text(rng, kytest::mixed_alphabet, 30), ky_utf8_write);
+            text.insert(text.end(), piece.begin(), piece.end());
+            text.insert(text.end(), size_t(rng() % 40), 'q');  // ASCII runs for the blocks
+        }
+        expect_mapped(text, true);
+    }
+}
+
+TEST(MapText, CorpusLinesAsThePerCodepointFunctionsMapThem)
+{
+    auto lines = kytest::corpus_lines("lines-mixed.txt", 3000);
+    if (lines.empty())
+        GTEST_SKIP() << "no corpus at " KYTEXT_CORPUS_DIR;
+    for (const auto &l : lines)
+        expect_mapped(kytest::utf8(l), false);
+    expect_mapped(kytest::utf8(lines[1]), true);
+}
+
+TEST(MapText, AsciiArithmeticEqualsTheTables)
+{
+    auto check = [](auto mapping, const char *name) {
+        using M = decltype(mapping);
+        uint8_t in[128 + 16], out[16];
+        for (int c = 0; c < 128 + 16; c++)
+            in[c] = uint8_t(c < 128 ? c : 0x80 + c);
+        constexpr auto shift = ky::ascii_shift_of<M>();
+        if (!shift.second)
+            return;
+        for (int at = 0; at < 128; at += 16) {
+            ky::shift16(in + at, out, shift.first);
+            for (int k = 0; k < 16; k++)
+                EXPECT_EQ(out[k], M::ascii[at + k]) << name << " " << at + k;
+        }
+        ky::shift16(in + 128, out, shift.first);
+        for (int k = 0; k < 16; k++)
+            EXPECT_EQ(out[k], in[128 + k]) << name << ": bytes that are not ASCII stay";
+    };
+    check(ky::upper_mapping{}, "upper");
+    check(ky::lower_mapping{}, "lower");
+    check(ky::fold_mapping{}, "fold");
+    check(ky::unaccent_mapping{}, "unaccent");
+    EXPECT_TRUE(ky::ascii_shift_of<ky::upper_mapping>().second);
+    EXPECT_TRUE(ky::ascii_shift_of<ky::fold_mapping>().second);
+}
+
+namespace {
+
+// The loop in its other forms, measured and written plainly.
+template <class Text, class Mapping>
+bytes run_loop(const bytes &text)
+{
+    heap_text t(text);
+    ky::measured_output<typename Text::encoding> m;
+    ky::map_text<Text, Mapping>(t.data(), t.end(), t.end(), m);
+    bytes out(m.length + 4, 0xEE);
+    ky::plain_output<typename Text::encoding> w{out.data()};
+    EXPECT_EQ((ky::map_text<Text, Mapping>(t.data(), t.end(), t.end(), w)), t.end());
+    EXPECT_EQ(size_t(w.out - out.data()), m.length);
+    EXPECT_EQ(out[m.length], 0xEE) << "nothing past the measured length";
+    out.resize(m.length);
+    return out;
+}
+
+}  // namespace
+
+TEST(MapText, IllFormedKeptAndUtf16)
+{
+    using kept8 = ky::utf8_text<ky::ill_formed::kept>;
+    using kept16le = ky::utf16_text<false, ky::ill_formed::kept>;
+    using replaced16be = ky::utf16_text<true, ky::ill_formed::replaced>;
+    std::mt19937 rng(1313);
+    for (int i = 0; i < 400; i++) {
+        const bytes b = i % 2 ? kytest::random_bytes(rng, 40) : kytest::random_pieces(rng, 20);
+        const auto chars8 = kytest::model_utf8(b.data(), b.size());
+        ASSERT_EQ((run_loop<kept8, ky::upper_mapping>(b)), model_map(chars8, b.data(), ky_toupper, ky_utf8_write, true).data);
+        ASSERT_EQ((run_loop<kept8, ky::unaccent_mapping>(b)),
+                  model_map(chars8, b.data(), ky_tounaccent, ky_utf8_write, true).data);
+        // The same bytes as UTF-16 (units of random bytes hold unpaired
+        // surrogates and, at odd lengths, a last odd byte).
+        const auto le = kytest::model_utf16(b.data(), b.size(), false);
+        const auto be = kytest::model_utf16(b.data(), b.size(), true);
+        ASSERT_EQ((run_loop<kept16le, ky::lower_mapping>(b)),
+                  model_map(le, b.data(), ky_tolower, ky_utf16le_write, true).data);
+        ASSERT_EQ((run_loop<replaced16be, ky::fold_mapping>(b)), model_map(be, b.data(), ky_tofold, ky_utf16be_write).data);
+    }
+}

@@ -1,0 +1,141 @@
+// The direct comparators: equal to ky_strncoll and ky_strcasencoll on
+// well-formed text without 0s, and to a plain model (weights of the model's
+// codepoints, or of their folds, compared in turn) on arbitrary bytes,
+// every cut of both texts; texts that share long prefixes, where the
+// comparison starts after them.
+#include <gtest/gtest.h>
+
+#include "direct_model.hpp"
+
+using kytest::bytes;
+using kytest::heap_text;
+
+namespace {
+
+int sign(int x) { return (x > 0) - (x < 0); }
+
+std::vector<int32_t> model_weights(const bytes &b, bool folded)
+{
+    std::vector<int32_t> w;
+    for (const auto &c : kytest::model_utf8(b.data(), b.size())) {
+        const uint8_t *f = folded ? ky_tofold(c.cp) : nullptr;
+        if (f == nullptr) {
+            w.push_back(ky_ducet_weight(c.cp, nullptr, nullptr));
+            continue;
+        }
+        for (uint32_t x; (f = ky_utf8_read(f, &x)), x != 0;)
+            w.push_back(ky_ducet_weight(x, nullptr, nullptr));
+    }
+    return w;
+}
+
+int model_coll(const bytes &a, const bytes &b, bool folded)
+{
+    const auto x = model_weights(a, folded), y = model_weights(b, folded);
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+int coll(const bytes &a, const bytes &b, bool folded)
+{
+    heap_text x(a), y(b);
+    int r = folded ? ky_utf8_casecoll(x.data(), x.size(), y.data(), y.size())
+                   : ky_utf8_coll(x.data(), x.size(), y.data(), y.size());
+    EXPECT_TRUE(r >= -1 && r <= 1);
+    return r;
+}
+
+void expect_model(const bytes &a, const bytes &b)
+{
+    for (bool folded : {false, true}) {
+        const int r = coll(a, b, folded);
+        ASSERT_EQ(r, model_coll(a, b, folded)) << (folded ? "casecoll" : "coll");
+        ASSERT_EQ(coll(b, a, folded), -r);
+    }
+}
+
+void expect_callbacks(const bytes &a, const bytes &b)
+{
+    heap_text x(a), y(b);
+    ASSERT_EQ(coll(a, b, false), sign(ky_strncoll(x.data(), x.size(), y.data(), y.size(), ky_utf8_read, ky_utf8_read)));
+    ASSERT_EQ(coll(a, b, true),
+              sign(ky_strcasencoll(x.data(), x.size(), y.data(), y.size(), ky_utf8_read, ky_utf8_read)));
+}
+
+}  // namespace
+
+TEST(Utf8Coll, Cases)
+{
+    struct {
+        const char *what;
+        std::string a, b;
+        int coll, casecoll;
+    } cases[] = {
+        {"lower before accented before upper", "a", "\u00E4", -1, -1},
+        {"case apart", "apfel", "Apfel", -1, 0},
+        {"a space weighs more than a letter", "ab", "a b", -1, -1},
+        {"sharp s and SS", "Stra\u00DFe", "STRASSE", -1, 0},
+        {"a prefix first", "abc", "abcd", -1, -1},
+        {"a 0 weighs least", std::string("a\0", 2), "a\x01", -1, -1},
+        {"a 0 is a character", std::string("a\0", 2), "a", 1, 1},
+        {"equal weights", "a;", "a\u037E", 0, 0},
+        {"an ill-formed byte is U+FFFD", "\xFF", "\uFFFD", 0, 0},
+        {"two subparts are two", "\xE2\x82\xFF", "\uFFFD", 1, 1},
+        {"empty", "", "", 0, 0},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(coll(kytest::utf8(c.a), kytest::utf8(c.b), false), c.coll) << c.what;
+        EXPECT_EQ(coll(kytest::utf8(c.a), kytest::utf8(c.b), true), c.casecoll) << c.what;
+        EXPECT_EQ(model_coll(kytest::utf8(c.a), kytest::utf8(c.b), false), c.coll) << c.what << " (model)";
+    }
+    EXPECT_EQ(ky_utf8_coll(nullptr, 0, nullptr, 0), 0);
+    EXPECT_EQ(ky_utf8_casecoll(nullptr, 0, reinterpret_cast<const uint8_t *>("a"), 1), -1);
+}
+
+TEST(Utf8Coll, ArbitraryBytesAtEveryCut)
+{
+    std::mt19937 rng(1331);
+    for (int i = 0; i < 120; i++) {
+        bytes a = i % 3 == 0 ? kytest::random_bytes(rng, 14) : kytest::random_pieces(rng, 8);
+        bytes b = i % 2 ? a : kytest::random_pieces(rng, 8);
+        if (!b.empty() && i % 2)
+            b[rng() % b.size()] = uint8_t(rng());  // a near copy
+        for (size_t x = 0; x <= a.size(); x++)
+            for (size_t y = 0; y <= b.size(); y++)
+                expect_model(bytes(a.begin(), a.begin() + x), bytes(b.begin(), b.begin() + y));
+    }
+}
+
+TEST(Utf8Coll, LongCommonPrefixes)
+{
+    // The comparison begins where the texts part, cut back to a sequence
+    // boundary: differences at every position after equal text of every
+    // kind of sequence.
+    const bytes base = kytest::utf8("ab\u00E4\u20AC\U0001F600c\u00DF\u0130xyz\u03A3\u0436 0123456789abcdefgh");
+    for (size_t at = 0; at < base.size(); at++)
+        for (uint8_t b : {0x00, 0x41, 0x61, 0x80, 0xA4, 0xBF, 0xC3, 0xE2, 0xF0, 0xFF}) {
+            bytes other = base;
+            other[at] = b;
+            expect_model(base, other);
+            expect_model(bytes(base.begin(), base.begin() + at), base);
+            other.resize(at + 1);
+            expect_model(base, other);
+        }
+}
+
+TEST(Utf8Coll, WellFormedAsTheCallbackComparators)
+{
+    std::mt19937 rng(1332);
+    for (int i = 0; i < 3000; i++) {
+        auto a = kytest::random_text(rng, kytest::mixed_alphabet, 10);
+        auto b = i % 2 ? a.substr(0, rng() % (a.size() + 1)) + kytest::random_text(rng, kytest::mixed_alphabet, 4)
+                       : kytest::random_text(rng, kytest::mixed_alphabet, 10);
+        expect_callbacks(kytest::encode(a, ky_utf8_write), kytest::encode(b, ky_utf8_write));
+    }
+    auto words = kytest::corpus_lines("words-de.txt", 400);
+    for (const char *f : {"words-el.txt", "words-tr.txt", "words-ko.txt"})
+        for (auto &w : kytest::corpus_lines(f, 200))
+            words.push_back(w);
+    for (size_t i = 0; i < words.size(); i++)
+        for (size_t j = i; j < words.size(); j += 7)
+            expect_callbacks(kytest::utf8(words[i]), kytest::utf8(words[j]));
+}
