@@ -13,7 +13,9 @@
 # carries another digest.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-version=$(sed -n 's/^set(KYTEXT_UNICODE_VERSION \([0-9.]*\))$/\1/p' "$here/../CMakeLists.txt")
+# The Unicode version's one definition is in the public header.
+version=$(sed -n 's/^#define KYTEXT_UNICODE_VERSION "\([0-9.]*\)"$/\1/p' "$here/../include/kytext.h")
+[ -n "$version" ] || { echo "$0: no KYTEXT_UNICODE_VERSION in include/kytext.h" >&2; exit 2; }
 list="$here/unicode-$version.sha256"
 if [ $# -ne 1 ]; then
   echo "usage: $0 DIR   (fetches the Unicode $version files listed in $list into DIR)" >&2

@@ -16,7 +16,8 @@ namespace {
 
 // The weight of what the reader makes of a character, when that is one
 // codepoint (-1 where the mapping, the fold, gives several); for ASCII and
-// the two-byte range from a table made at compile time.
+// the two-byte range from a table made at compile time from the Basic
+// Multilingual Plane's fold table.
 constexpr int32_t folded_weight(uint32_t c)
 {
     const int32_t at = ky::fold_mapping::replacement_at(c);
@@ -39,8 +40,15 @@ int32_t weight_alone(uint32_t c)
 {
     if constexpr (!TextReader::maps)
         return ky::ducet_weight(c);
-    else
-        return c < 0x800 ? folded_weight_below_0x800[c] : folded_weight(c);
+    else if (c < 0x800)
+        return folded_weight_below_0x800[c];
+    // Through the fold lookup itself, which also knows the folds above the
+    // Basic Multilingual Plane.
+    const uint8_t *f = ky::fold_of(c);
+    if (f == nullptr)
+        return ky::ducet_weight(c);
+    const ky::sequence s = ky::utf8_sequence_at(f, 4);
+    return f[s.length] == 0 ? ky::ducet_weight(s.cp) : -1;
 }
 
 // The comparison from the boundary on, apart: it is rarely needed, and
