@@ -18,9 +18,13 @@ source = os.path.dirname(here)
 
 
 def project_version():
-    # The one place the version is written: the top CMakeLists.txt.
-    with open(os.path.join(source, "CMakeLists.txt"), encoding="utf-8") as f:
-        return re.search(r"project\(kytext VERSION ([0-9.]+)", f.read()).group(1)
+    # The one place the version is written: the public header, which CMake
+    # reads too.
+    with open(os.path.join(source, "include", "kytext.h"), encoding="utf-8") as f:
+        header = f.read()
+    parts = [re.search(r"^#define KYTEXT_VERSION_%s (\d+)" % part, header, re.M).group(1)
+             for part in ("MAJOR", "MINOR", "PATCH")]
+    return ".".join(parts)
 
 
 class PlatformDistribution(Distribution):
