@@ -12,6 +12,7 @@
 #include "kytext.h"
 #include "mappings/normalize.hpp"
 #include "mappings/normalize_segment.hpp"
+#include "mappings/normalize_skip.hpp"
 
 namespace {
 
@@ -95,31 +96,17 @@ struct scan {
     answer verdict;           // unchecked: maybe, or no when the form cannot have it there
 };
 
-inline const uint8_t *skip_ascii(const uint8_t *p, const uint8_t *end)
-{
-    constexpr uint64_t high_bits = 0x8080808080808080u;
-    for (uint64_t word; end - p >= 8; p += 8) {
-        std::memcpy(&word, p, 8);
-        if (word & high_bits)
-            break;
-    }
-    while (p < end && *p < 0x80)
-        p++;
-    return p;
-}
-
 // Passes over the characters the form keeps as they are: each answers yes
 // to the quick check and non-starters come in canonical order.
 template <form F, class Text>
-scan quick_scan(const uint8_t *p, const uint8_t *end)
+[[gnu::flatten]] scan quick_scan(const uint8_t *p, const uint8_t *end)
 {
     const uint8_t *boundary = p;
     uint8_t last_ccc = 0;
     while (p < end) {
         if constexpr (Text::ascii_bytes) {
-            if (*p < 0x80) {
-                p = skip_ascii(p, end);
-                boundary = p - 1;
+            if (const uint8_t *q = skip_kept<F>(p, end, boundary); q != p) {
+                p = q;
                 last_ccc = 0;
                 continue;
             }

@@ -37,7 +37,7 @@ constexpr size_t table_bytes = sizeof table::stage1 + sizeof table::stage2 + siz
                                sizeof table::group_canonical + sizeof table::group_compatibility;
 static_assert(table_bytes < 40 * 1024, "the normalization tables stay under 40 KB");
 
-inline uint16_t value_of(uint32_t cp)
+constexpr uint16_t value_of(uint32_t cp)
 {
     if (cp >= table::limit)
         return 0;

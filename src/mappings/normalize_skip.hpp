@@ -1,0 +1,289 @@
+// The quick check's pass over UTF-8 that a form keeps as it is, for the
+// common text: ASCII and the two-byte sequences (Latin, Greek, Cyrillic,
+// ...) that the form keeps as starters. Sixteen bytes a step with SSE2, so
+// that the step does not wait on the bytes it reads; a character a step
+// elsewhere and for the last bytes. Everything else is left to the caller.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "mappings/normalize_lookup.hpp"
+
+namespace ky::normalization {
+
+// Which codepoints below U+0800 the form keeps as starters, a bit each.
+template <form F>
+constexpr std::array<uint64_t, 32> kept_below_0800 = [] {
+    std::array<uint64_t, 32> bits{};
+    for (uint32_t c = 0; c < 0x800; c++)
+        if (kept_starter<F>(value_of(c)))
+            bits[c >> 6] |= uint64_t(1) << (c & 63);
+    return bits;
+}();
+
+// Whether the two-byte sequence b0 b1 (well-formed) is a starter the form
+// keeps.
+template <form F>
+constexpr bool kept_pair(uint32_t b0, uint32_t b1)
+{
+    const uint32_t cp = (b0 & 0x1F) << 6 | (b1 & 0x3F);
+    return kept_below_0800<F>[cp >> 6] >> (cp & 63) & 1;
+}
+
+// What a block tests at once, made from the table at compile time: runs
+// of lead bytes whose codepoints the form all keeps (two-byte leads, and
+// three-byte leads), and two-byte leads it keeps but for a range of
+// second bytes. Every other sequence is looked up, one by one.
+struct byte_range {
+    uint32_t first = 1, last = 0;  // empty unless first <= last
+    constexpr bool empty() const { return first > last; }
+};
+struct guarded_lead {
+    uint32_t lead = 0;
+    byte_range looked_up;  // the second bytes whose codepoints are looked up
+};
+struct block_plan {
+    byte_range kept2[2], kept3[2];
+    guarded_lead guarded[2];
+};
+
+// The two longest runs of set bits of leads (bit b: lead byte base + b).
+constexpr void longest_runs(uint32_t leads, uint32_t base, byte_range (&runs)[2])
+{
+    for (uint32_t b = 0; b < 32;) {
+        uint32_t e = b;
+        while (e < 32 && (leads >> e & 1))
+            e++;
+        const byte_range r{base + b, base + e - 1};
+        const uint32_t n = e - b;
+        if (n > 0 && (runs[0].empty() || n > runs[0].last + 1 - runs[0].first)) {
+            runs[1] = runs[0];
+            runs[0] = r;
+        } else if (n > 0 && (runs[1].empty() || n > runs[1].last + 1 - runs[1].first)) {
+            runs[1] = r;
+        }
+        b = e + 1;
+    }
+}
+
+template <form F>
+constexpr bool kept_lead3(uint32_t low)
+{
+    const uint32_t first = (low << 12) < 0x800 ? 0x800 : low << 12;
+    for (uint32_t c = first; c < (low << 12) + 0x1000; c++)
+        if ((c < 0xD800 || c > 0xDFFF) && !kept_starter<F>(value_of(c)))
+            return false;
+    return true;
+}
+
+template <form F>
+constexpr block_plan plan_of()
+{
+    block_plan plan{};
+    uint32_t leads2 = 0, leads3 = 0;
+    for (uint32_t b = 2; b < 32; b++)
+        if (kept_below_0800<F>[b] == ~uint64_t(0))
+            leads2 |= uint32_t(1) << b;
+    for (uint32_t b = 0; b < 16; b++)
+        if (kept_lead3<F>(b))
+            leads3 |= uint32_t(1) << b;
+    longest_runs(leads2, 0xC0, plan.kept2);
+    longest_runs(leads3, 0xE0, plan.kept3);
+    // The partial leads whose looked-up second bytes are fewest.
+    uint32_t chosen = 0;
+    for (guarded_lead &g : plan.guarded) {
+        uint32_t narrowest = 64;
+        for (uint32_t b = 2; b < 32; b++) {
+            const uint64_t missing = ~kept_below_0800<F>[b];
+            if (missing == 0 || (chosen >> b & 1) || missing == ~uint64_t(0))
+                continue;
+            const uint32_t low = uint32_t(__builtin_ctzll(missing)), high = 63 - uint32_t(__builtin_clzll(missing));
+            if (high - low < narrowest) {
+                narrowest = high - low;
+                g = {0xC0 + b, {0x80 + low, 0x80 + high}};
+            }
+        }
+        if (g.lead != 0)
+            chosen |= uint32_t(1) << (g.lead & 31);
+    }
+    return plan;
+}
+
+template <form F>
+constexpr block_plan plan = plan_of<F>();
+
+// A three-byte sequence (well-formed) that the form keeps as a starter.
+template <form F>
+inline bool kept_triple(const uint8_t *p)
+{
+    return kept_starter<F>(value_of(uint32_t(p[0] & 0x0F) << 12 | uint32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3Fu)));
+}
+
+#if !defined(__SSE2__)
+// A character a step, one branch on whether to stop.
+template <form F>
+inline const uint8_t *skip_kept_bytewise(const uint8_t *p, const uint8_t *end, const uint8_t *&boundary)
+{
+    while (end - p >= 2) {
+        const uint32_t b0 = p[0], b1 = p[1];
+        const bool ascii = b0 < 0x80;
+        const bool kept = (b0 - 0xC2 < 0x1E) & ((b1 & 0xC0) == 0x80) & kept_pair<F>(b0, b1);
+        if (!(ascii | kept))
+            break;
+        boundary = p;
+        p += 2 - ascii;
+    }
+    if (end - p == 1 && *p < 0x80)
+        boundary = p++;
+    return p;
+}
+#endif
+
+#if defined(__SSE2__)
+inline uint32_t mask_of(__m128i m) { return uint32_t(_mm_movemask_epi8(m)); }
+
+// The bytes in [first, last]: moved to the bottom of the signed range, one
+// comparison.
+inline __m128i in_range(__m128i v, byte_range r)
+{
+    if (r.empty())
+        return _mm_setzero_si128();
+    return _mm_cmplt_epi8(_mm_sub_epi8(v, _mm_set1_epi8(char(r.first + 128))),
+                          _mm_set1_epi8(char(r.last - r.first + 1 - 128)));
+}
+
+inline __m128i byte_is(__m128i v, uint8_t b) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(char(b))); }
+
+// What a block of sixteen bytes says, a bit a byte. Bits count from two
+// bytes before the block (bit 2: its first byte), so that a sequence the
+// block before cut has a place.
+struct block_bits {
+    uint32_t starts;    // where characters begin
+    uint32_t problem;   // bytes where passing must stop: the first
+    uint32_t expected;  // continuations the leads want, beyond the block too
+    uint32_t next;      // what the next block is handed
+};
+
+// What a block hands the next, in one word: where the sequence it cut
+// began (bit 0 or 1), the continuations that sequence wants (bits 2 and
+// 3), and whether its last byte was an E0 (bit 4) or an ED (bit 5).
+constexpr uint32_t carried_start = 0x3, carried_continuations = 0xC, carried_e0 = 0x10, carried_ed = 0x20;
+
+template <form F>
+inline block_bits classify(const uint8_t *p, __m128i v, uint32_t high, uint32_t in)
+{
+    const uint32_t continuation = mask_of(_mm_cmplt_epi8(v, _mm_set1_epi8(-64)));  // 80..BF as signed bytes
+    const uint32_t lead2 = mask_of(in_range(v, {0xC2, 0xDF}));
+    const uint32_t other = high & ~continuation & ~lead2;
+    uint32_t lead3 = 0, problem = 0, looked_up = 0, next = 0;
+    if ((other | (in & (carried_e0 | carried_ed))) != 0) {
+        lead3 = mask_of(in_range(v, {0xE0, 0xEF}));
+        // E0 wants A0..BF next, ED 80..9F: no overlong forms, no surrogates.
+        const uint32_t e0 = mask_of(byte_is(v, 0xE0)), ed = mask_of(byte_is(v, 0xED));
+        problem = ((e0 << 3 | (in & carried_e0) >> 2) & mask_of(in_range(v, {0x80, 0x9F})) << 2) |
+                  ((ed << 3 | (in & carried_ed) >> 3) & mask_of(in_range(v, {0xA0, 0xBF})) << 2) | (other & ~lead3) << 2;
+        next = (e0 >> 11 & carried_e0) | (ed >> 10 & carried_ed);
+        looked_up = lead3 & ~mask_of(_mm_or_si128(in_range(v, plan<F>.kept3[0]), in_range(v, plan<F>.kept3[1])));
+    }
+    const uint32_t expected = (lead2 << 3 | lead3 << 3 | lead3 << 4) | (in & carried_continuations);
+    problem |= (continuation << 2 ^ expected) & 0x3FFFC;
+    if (uint32_t outside = lead2 & ~mask_of(_mm_or_si128(in_range(v, plan<F>.kept2[0]), in_range(v, plan<F>.kept2[1])));
+        outside != 0) {
+        __m128i guarded = _mm_setzero_si128();
+        for (const guarded_lead &g : plan<F>.guarded)
+            if (g.lead != 0)
+                guarded = _mm_or_si128(guarded, _mm_andnot_si128(_mm_srli_si128(in_range(v, g.looked_up), 1),
+                                                                 byte_is(v, uint8_t(g.lead))));
+        looked_up |= outside & ~mask_of(guarded);
+    }
+    // The sequences outside the kept leads, one by one.
+    for (; looked_up != 0; looked_up &= looked_up - 1) {
+        const unsigned i = unsigned(__builtin_ctz(looked_up));
+        const bool kept = (lead2 >> i & 1) ? kept_pair<F>(p[i], p[i + 1]) : kept_triple<F>(p + i);
+        problem |= uint32_t(!kept) << (i + 2);
+    }
+    const uint32_t starts = (~continuation & 0xFFFF) << 2 | (in & carried_start);
+    // A sequence the block cuts: its lead at byte 14 (three bytes) or 15.
+    next |= (expected >> 16 & carried_continuations) | ((lead2 | lead3) >> 14 & 2) | (lead3 >> 14 & 1);
+    return {starts, problem, expected, next};
+}
+
+inline unsigned highest(uint32_t bits) { return 31 - unsigned(__builtin_clz(bits)); }
+
+// The last character of the block at p that a pass through it passed:
+// not a sequence that the block cuts.
+inline const uint8_t *last_passed(const uint8_t *p)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const uint32_t starts = ~mask_of(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))) & 0xFFFF;
+    const uint32_t leads = mask_of(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)));   // C2 and above, as signed bytes
+    const uint32_t leads3 = mask_of(_mm_cmpgt_epi8(v, _mm_set1_epi8(-33)));  // E0 and above
+    return p + highest(starts & ~(leads & 0x8000) & ~(leads3 & 0x4000));
+}
+
+// Passes over whole blocks of sixteen bytes while every character is
+// kept; stops at the first character that is not, or where fewer than 18
+// bytes are left (a block's lookups read two bytes past it).
+template <form F>
+inline const uint8_t *skip_blocks(const uint8_t *p, const uint8_t *end, const uint8_t *&boundary)
+{
+    const uint8_t *const from = p;
+    uint32_t in = 0;
+    while (end - p >= 18) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const block_bits b = classify<F>(p, v, mask_of(v), in);
+        if (b.problem != 0) {
+            // A continuation that a lead wants and does not get stops at the lead.
+            unsigned stop = unsigned(__builtin_ctz(b.problem));
+            if (b.expected >> stop & 1)
+                stop = highest(b.starts & ((uint32_t(1) << stop) - 1));
+            if (const uint32_t passed = b.starts & ((uint32_t(1) << stop) - 1); passed != 0)
+                boundary = p + highest(passed) - 2;
+            else if (p != from)
+                boundary = last_passed(p - 16);
+            return p + stop - 2;
+        }
+        in = b.next;
+        p += 16;
+    }
+    if (p != from)
+        boundary = last_passed(p - 16);
+    // Back to the start of a sequence the last block cut.
+    const uint32_t start = in & carried_start;
+    return p - (start == 1 ? 2 : start == 2 ? 1 : 0);
+}
+#endif
+
+// Passes over ASCII and the kept sequences from p (a character's start);
+// returns where it stopped: the end, or the first character of another
+// kind. boundary becomes the last character passed.
+template <form F>
+inline const uint8_t *skip_kept(const uint8_t *p, const uint8_t *end, const uint8_t *&boundary)
+{
+#if defined(__SSE2__)
+    p = skip_blocks<F>(p, end, boundary);
+    if (end - p >= 18)
+        return p;
+    // The last bytes, copied into blocks of their own after which nothing
+    // (zeros) follows.
+    alignas(16) uint8_t last[48] = {};
+    const size_t n = size_t(end - p);
+    std::memcpy(last, p, n);
+    const uint8_t *last_boundary = nullptr;
+    const size_t passed = std::min(size_t(skip_blocks<F>(last, last + sizeof last, last_boundary) - last), n);
+    if (last_boundary != nullptr && last_boundary < last + n)
+        boundary = p + (last_boundary - last);
+    return p + passed;
+#else
+    return skip_kept_bytewise<F>(p, end, boundary);
+#endif
+}
+
+}  // namespace ky::normalization
