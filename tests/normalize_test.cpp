@@ -299,6 +299,36 @@ TEST(Normalize, AgreesWithThePlainModel)
     }
 }
 
+// Bytes of every kind at every alignment, longer than the blocks the quick
+// check reads at once: well-formed sequences of each length that the forms
+// keep or not, the edges of E0 and ED, and ill-formed pieces.
+TEST(Normalize, ArbitraryBytesAgreeWithThePlainModel)
+{
+    const auto &model = kytest::normalize_model::get();
+    const std::string pieces[] = {
+        "a", "Z", " ", "0", "\x7F", std::string("\0", 1),               // ASCII
+        "\u00E9", "\u0436", "\u03AC", "\u0387", "\u0483", "\u05C1",      // kept or not, by form
+        "\u0301", "\u0316", "\u00A0", "\u017F", "\u01C4", "\u0345",      // marks, compatibility
+        "\uAC00", "\uAC01", "\uD7A3", "\u4E00", "\u1161", "\u11A8",      // three bytes
+        "\u0800", "\uD7FF", "\uE000", "\uFFFD", "\uFB01", "\u3099",      // E0 and ED edges
+        "\U0001D15E", "\U00010000", "\U0010FFFF",                       // four bytes
+        "\x80", "\xBF", "\xC0\x80", "\xC1", "\xC2", "\xDF", "\xE0\x80", // ill-formed
+        "\xE0\x9F\xBF", "\xED\xA0\x80", "\xED\xBF", "\xEF\xBF", "\xF0\x8F", "\xF4\x90", "\xF5", "\xFF",
+    };
+    std::mt19937 rng(18);
+    std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1), length(0, 120);
+    for (int i = 0; i < 20000; i++) {
+        std::string x;
+        for (size_t n = length(rng); x.size() < n;)
+            x += pieces[pick(rng)];
+        for (int f = 0; f < 4; f++) {
+            const std::string expected = model.normalize_bytes(x, forms[f]);
+            ASSERT_EQ(normalize(x, forms[f]), expected) << form_names[f] << " of " << hex_of(x);
+            ASSERT_EQ(is_normalized(x, forms[f]), expected == x) << form_names[f] << " of " << hex_of(x);
+        }
+    }
+}
+
 // ---- Runs of non-starters longer than the normalizer holds ---------------
 
 TEST(Normalize, LongRunsOfMarksAreExact)

@@ -201,7 +201,8 @@ inline block_bits classify(const uint8_t *p, __m128i v, uint32_t high, uint32_t 
             if (g.lead != 0)
                 guarded = _mm_or_si128(guarded, _mm_andnot_si128(_mm_srli_si128(in_range(v, g.looked_up), 1),
                                                                  byte_is(v, uint8_t(g.lead))));
-        looked_up |= outside & ~mask_of(guarded);
+        // A guarded lead at byte 15 has its second byte in the next block.
+        looked_up |= outside & ~(mask_of(guarded) & 0x7FFF);
     }
     // The sequences outside the kept leads, one by one.
     for (; looked_up != 0; looked_up &= looked_up - 1) {
