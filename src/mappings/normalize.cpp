@@ -11,6 +11,7 @@
 #include "encodings/text_bound.hpp"
 #include "kytext.h"
 #include "mappings/normalize.hpp"
+#include "mappings/normalize_decompose.hpp"
 #include "mappings/normalize_segment.hpp"
 #include "mappings/normalize_skip.hpp"
 
@@ -48,6 +49,30 @@ struct utf16_text {
     }
 };
 
+// A copy of n bytes, short ones without a call: two overlapping moves of
+// the widest size that fits.
+inline void copy(uint8_t *to, const uint8_t *from, size_t n)
+{
+    if (n >= 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
+    } else {
+        for (size_t i = 0; i < n; i++)
+            to[i] = from[i];
+    }
+}
+
 // The caller's buffer, under the direct interface's rule (bounded_output).
 template <class Text>
 struct writer {
@@ -61,8 +86,7 @@ struct writer {
         if (out.written == out.length) {
             const size_t room = out.cap - out.written;
             const size_t take = n <= room ? n : Text::whole_prefix(from, room);
-            if (take != 0)
-                std::memcpy(out.dst + out.written, from, take);
+            copy(out.dst + out.written, from, take);
             out.written += take;
         }
         out.length += n;
@@ -92,14 +116,16 @@ struct scan {
     enum stop_reason { end, ill_formed, unchecked } reason;
     const uint8_t *stop;      // the character it did not pass
     const uint8_t *boundary;  // the last starter the form keeps before it, or where the check began
-    uint32_t length;          // of the ill-formed subpart
+    uint32_t length;          // of what is at stop
     answer verdict;           // unchecked: maybe, or no when the form cannot have it there
+    uint32_t cp;              // unchecked: the character at stop, and its value
+    uint16_t value;
 };
 
 // Passes over the characters the form keeps as they are: each answers yes
 // to the quick check and non-starters come in canonical order.
 template <form F, class Text>
-[[gnu::flatten]] scan quick_scan(const uint8_t *p, const uint8_t *end)
+inline scan quick_scan(const uint8_t *p, const uint8_t *end)
 {
     const uint8_t *boundary = p;
     uint8_t last_ccc = 0;
@@ -113,7 +139,7 @@ template <form F, class Text>
         }
         const ky::sequence s = Text::decoding::at(p, end);
         if (!s.well_formed)
-            return {scan::ill_formed, p, boundary, s.length, answer::no};
+            return {scan::ill_formed, p, boundary, s.length, answer::no, 0, 0};
         if (s.cp < quick_yes_below<F>) {
             boundary = p;
             last_ccc = 0;
@@ -124,23 +150,32 @@ template <form F, class Text>
         const answer a = quick_check<F>(v);
         const uint8_t ccc = combining_class(v);
         if (ccc != 0 && ccc < last_ccc)
-            return {scan::unchecked, p, boundary, s.length, answer::no};
+            return {scan::unchecked, p, boundary, s.length, answer::no, s.cp, v};
         if (a != answer::yes)
-            return {scan::unchecked, p, boundary, s.length, a};
+            return {scan::unchecked, p, boundary, s.length, a, s.cp, v};
         if (ccc == 0)
             boundary = p;
         last_ccc = ccc;
         p += s.length;
     }
-    return {scan::end, end, boundary, 0, answer::yes};
+    return {scan::end, end, boundary, 0, answer::yes, 0, 0};
 }
 
 template <form F, class Text>
-size_t normalize_text(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
+[[gnu::flatten]] size_t normalize_text(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
 {
     writer<Text> out{{dst, cap}};
     const uint8_t *end = ky::bound_of(src, len);
     for (const uint8_t *p = src; p < end;) {
+#if defined(__SSE2__)
+        if constexpr (!composed(F) && Text::ascii_bytes) {
+            // The characters settled in blocks are written; the quick check
+            // goes on from the first byte not written.
+            const uint8_t *copied = p, *boundary = p;
+            decompose_blocks<F, Text>(p, end, out, copied, boundary);
+            p = copied;
+        }
+#endif
         const scan s = quick_scan<F, Text>(p, end);
         if (s.reason == scan::end) {
             out.span(p, end);
@@ -152,6 +187,16 @@ size_t normalize_text(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
             p = s.stop + s.length;
             continue;
         }
+        if constexpr (!composed(F)) {
+            // A character that decomposes to a starter and what follows it
+            // changes nothing before it.
+            if (const character c{s.cp, s.value, s.length}; leading_class<F>(c) == 0) {
+                out.span(p, s.stop);
+                const direct_stop d = decompose_directly<F, Text>(c, s.stop, end, out);
+                p = d.kept ? d.at : normalize_segment<F, typename Text::decoding>(d.at, d.at, end, out);
+                continue;
+            }
+        }
         out.span(p, s.boundary);
         p = normalize_segment<F, typename Text::decoding>(s.boundary, s.stop, end, out);
     }
@@ -161,7 +206,7 @@ size_t normalize_text(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
 // A "maybe" is settled by normalizing from the boundary before it to the
 // next one and comparing, as the result is made.
 template <form F, class Text>
-int is_normalized_text(const uint8_t *src, size_t len)
+[[gnu::flatten]] int is_normalized_text(const uint8_t *src, size_t len)
 {
     const uint8_t *end = ky::bound_of(src, len);
     for (const uint8_t *p = src; p < end;) {

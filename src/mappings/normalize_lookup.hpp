@@ -4,6 +4,7 @@
 // layout is described in tools/tablegen/normalize.cpp.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -30,11 +31,28 @@ static_assert(table::seconds_start == 256 && table::hangul_second + 1 == table::
 static_assert(table::canonical_start <= table::nfkc_yes_start && table::nfkc_yes_start <= table::excluded_start,
               "the kinds of decompositions in their order");
 
+// Where to begin looking for the group of a pool offset: the group of
+// offset (i << group_hint_shift), made from the group starts.
+constexpr unsigned group_hint_shift = 4;
+constexpr size_t pool_units = sizeof table::pool / sizeof table::pool[0];
+constexpr size_t groups = sizeof table::group_canonical;
+constexpr std::array<uint8_t, (pool_units >> group_hint_shift) + 1> group_hint = [] {
+    std::array<uint8_t, (pool_units >> group_hint_shift) + 1> hint{};
+    size_t g = 0;
+    for (size_t i = 0; i < hint.size(); i++) {
+        while (g + 1 < groups && table::group_start[g + 1] <= i << group_hint_shift)
+            g++;
+        hint[i] = uint8_t(g);
+    }
+    return hint;
+}();
+static_assert(groups < 256 && table::group_start[groups] == pool_units, "the groups cover the pool");
+
 // Every table the four forms read.
 constexpr size_t table_bytes = sizeof table::stage1 + sizeof table::stage2 + sizeof table::leaf +
                                sizeof table::second_ccc + sizeof table::second_pairs + sizeof table::pair_first +
                                sizeof table::pair_composite + sizeof table::pool + sizeof table::group_start +
-                               sizeof table::group_canonical + sizeof table::group_compatibility;
+                               sizeof table::group_canonical + sizeof table::group_compatibility + sizeof group_hint;
 static_assert(table_bytes < 40 * 1024, "the normalization tables stay under 40 KB");
 
 constexpr uint16_t value_of(uint32_t cp)
@@ -106,14 +124,11 @@ struct expansion {
 template <form F>
 inline expansion decomposition(uint16_t v)
 {
-    constexpr size_t groups = sizeof table::group_canonical;
     const uint32_t offset = uint32_t(v - table::decompositions_start);
-    size_t low = 0, high = groups;  // the group is the last one that begins at or before the offset
-    while (high - low > 1) {
-        size_t mid = (low + high) / 2;
-        (table::group_start[mid] <= offset ? low : high) = mid;
-    }
-    const uint32_t canonical = table::group_canonical[low], compatible = table::group_compatibility[low];
+    size_t g = group_hint[offset >> group_hint_shift];  // then the last group that begins at or before the offset
+    while (table::group_start[g + 1] <= offset)
+        g++;
+    const uint32_t canonical = table::group_canonical[g], compatible = table::group_compatibility[g];
     if (compatibility(F) && compatible != 0)
         return {table::pool + offset + canonical, compatible};
     return {table::pool + offset, canonical};

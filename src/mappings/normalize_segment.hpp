@@ -29,8 +29,9 @@ struct element {
 };
 
 // Calls fn(cp, value) for each codepoint of the full decomposition of cp
-// (whose value is v) in the form.
-template <form F, class Fn>
+// (whose value is v) in the form; without Values, the values passed are
+// not the codepoints' own.
+template <form F, bool Values = true, class Fn>
 inline void decompose(uint32_t cp, uint16_t v, Fn &&fn)
 {
     using namespace hangul;
@@ -49,7 +50,7 @@ inline void decompose(uint32_t cp, uint16_t v, Fn &&fn)
             uint32_t c = e.units[i];
             if (high_surrogate(c))
                 c = ((c & 0x3FF) << 10 | (e.units[++i] & 0x3FF)) + 0x10000;
-            fn(c, value_of(c));
+            fn(c, Values ? value_of(c) : uint16_t(0));
         }
     }
 }
@@ -263,12 +264,65 @@ struct run_reader {
     }
 };
 
+// The class of the first codepoint of the character's decomposition.
+template <form F>
+inline uint8_t leading_class(const character &c)
+{
+    if (c.value < table::decompositions_start)
+        return combining_class(c.value);
+    // The generator checks that decompositions that compose back begin
+    // with a starter; the Hangul syllables are among them.
+    if (c.value >= table::canonical_start && c.value < table::excluded_start)
+        return 0;
+    const expansion e = decomposition<F>(c.value);
+    if (e.count == 0)
+        return 0;
+    uint32_t first = e.units[0];
+    if (high_surrogate(first))
+        first = ((first & 0x3FF) << 10 | (e.units[1] & 0x3FF)) + 0x10000;
+    return combining_class(value_of(first));
+}
+
+// Where writing decompositions straight from the table stopped: at a
+// starter the form keeps, or at a character normalize_segment must take
+// (which it can begin with), or at the end.
+struct direct_stop {
+    const uint8_t *at;
+    bool kept;
+};
+
+// Decomposed forms: from at, a character the form changes whose
+// decomposition begins with a starter, writes such characters'
+// decompositions (canonically ordered in the table) as they are while what
+// follows each begins with a starter too.
+//
+// Text gives the decoding, and ascii_bytes: whether a byte below 0x80 is an
+// ASCII character (a starter every form keeps).
+template <form F, class Text, class Out>
+[[gnu::flatten]] direct_stop decompose_directly(character c, const uint8_t *at, const uint8_t *end, Out &out)
+{
+    for (const uint8_t *q = at;;) {
+        const uint8_t *next = q + c.length;
+        character n{0, 0, 0};
+        if (next < end && !(Text::ascii_bytes && *next < 0x80)) {
+            n = character_at<typename Text::decoding>(next, end);
+            if (!kept_starter<F>(n.value) && leading_class<F>(n) != 0)
+                return {q, false};  // non-starters follow: to be ordered with the decomposition's
+        }
+        decompose<F, false>(c.cp, c.value, [&](uint32_t cp, uint16_t) { out.codepoint(cp); });
+        if (next >= end || kept_starter<F>(n.value))
+            return {next, true};
+        q = next;
+        c = n;
+    }
+}
+
 // Normalizes the text from from (where nothing before matters: the text's
 // start, or a starter the form keeps) through the character at at and on
 // up to the next starter the form keeps, or the end; returns where it
 // stopped. Every codepoint goes to out.
 template <form F, class Decoding, class Out>
-const uint8_t *normalize_segment(const uint8_t *from, const uint8_t *at, const uint8_t *end, Out &out)
+[[gnu::flatten]] const uint8_t *normalize_segment(const uint8_t *from, const uint8_t *at, const uint8_t *end, Out &out)
 {
     segment<F, Out> s(out);
     run_reader<F, Decoding> run{from, 0, end};

@@ -47,11 +47,11 @@ struct byte_range {
 };
 struct guarded_lead {
     uint32_t lead = 0;
-    byte_range looked_up;  // the second bytes whose codepoints are looked up
+    byte_range looked_up[2];  // the second bytes whose codepoints are looked up
 };
 struct block_plan {
     byte_range kept2[2], kept3[2];
-    guarded_lead guarded[2];
+    guarded_lead guarded[4];
 };
 
 // The two longest runs of set bits of leads (bit b: lead byte base + b).
@@ -96,22 +96,30 @@ constexpr block_plan plan_of()
             leads3 |= uint32_t(1) << b;
     longest_runs(leads2, 0xC0, plan.kept2);
     longest_runs(leads3, 0xE0, plan.kept3);
-    // The partial leads whose looked-up second bytes are fewest.
-    uint32_t chosen = 0;
-    for (guarded_lead &g : plan.guarded) {
-        uint32_t narrowest = 64;
-        for (uint32_t b = 2; b < 32; b++) {
-            const uint64_t missing = ~kept_below_0800<F>[b];
-            if (missing == 0 || (chosen >> b & 1) || missing == ~uint64_t(0))
-                continue;
-            const uint32_t low = uint32_t(__builtin_ctzll(missing)), high = 63 - uint32_t(__builtin_clzll(missing));
-            if (high - low < narrowest) {
-                narrowest = high - low;
-                g = {0xC0 + b, {0x80 + low, 0x80 + high}};
+    // Guards for the partial leads of the scripts the blocks favour
+    // (Cyrillic, Greek, Latin), in that order: the second bytes looked up
+    // are two ranges around the codepoints the form does not keep, split at
+    // the widest run of kept ones between.
+    size_t guards = 0;
+    for (uint32_t lead : {0xD0u, 0xD1u, 0xCEu, 0xCFu, 0xC3u, 0xC4u, 0xC5u, 0xD2u, 0xD3u}) {
+        const uint64_t missing = ~kept_below_0800<F>[lead & 31];
+        if (missing == 0 || missing == ~uint64_t(0) || guards == std::size(plan.guarded))
+            continue;
+        const uint32_t first = uint32_t(__builtin_ctzll(missing)), last = 63 - uint32_t(__builtin_clzll(missing));
+        uint32_t gap_from = first, gap = 0;
+        for (uint32_t i = first + 1, prev = first; i <= last; i++)
+            if (missing >> i & 1) {
+                if (i - prev > gap) {
+                    gap = i - prev;
+                    gap_from = prev;
+                }
+                prev = i;
             }
-        }
-        if (g.lead != 0)
-            chosen |= uint32_t(1) << (g.lead & 31);
+        guarded_lead &g = plan.guarded[guards++];
+        g.lead = lead;
+        g.looked_up[0] = {0x80 + first, 0x80 + (gap > 1 ? gap_from : last)};
+        if (gap > 1)
+            g.looked_up[1] = {0x80 + gap_from + gap, 0x80 + last};
     }
     return plan;
 }
@@ -169,6 +177,8 @@ struct block_bits {
     uint32_t problem;   // bytes where passing must stop: the first
     uint32_t expected;  // continuations the leads want, beyond the block too
     uint32_t next;      // what the next block is handed
+    uint32_t unkept;    // sequences the form does not keep, among the problems
+    uint32_t wrong;     // bytes that are not well-formed UTF-8, the other problems
 };
 
 // What a block hands the next, in one word: where the sequence it cut
@@ -176,7 +186,9 @@ struct block_bits {
 // 3), and whether its last byte was an E0 (bit 4) or an ED (bit 5).
 constexpr uint32_t carried_start = 0x3, carried_continuations = 0xC, carried_e0 = 0x10, carried_ed = 0x20;
 
-template <form F>
+// All: every sequence the form does not keep is found, not only those
+// before the first problem.
+template <form F, bool All = false>
 inline block_bits classify(const uint8_t *p, __m128i v, uint32_t high, uint32_t in)
 {
     const uint32_t continuation = mask_of(_mm_cmplt_epi8(v, _mm_set1_epi8(-64)));  // 80..BF as signed bytes
@@ -198,22 +210,27 @@ inline block_bits classify(const uint8_t *p, __m128i v, uint32_t high, uint32_t 
         outside != 0) {
         __m128i guarded = _mm_setzero_si128();
         for (const guarded_lead &g : plan<F>.guarded)
-            if (g.lead != 0)
-                guarded = _mm_or_si128(guarded, _mm_andnot_si128(_mm_srli_si128(in_range(v, g.looked_up), 1),
-                                                                 byte_is(v, uint8_t(g.lead))));
+            if (g.lead != 0) {
+                const __m128i looked = _mm_or_si128(in_range(v, g.looked_up[0]), in_range(v, g.looked_up[1]));
+                guarded = _mm_or_si128(guarded, _mm_andnot_si128(_mm_srli_si128(looked, 1), byte_is(v, uint8_t(g.lead))));
+            }
         // A guarded lead at byte 15 has its second byte in the next block.
         looked_up |= outside & ~(mask_of(guarded) & 0x7FFF);
     }
-    // The sequences outside the kept leads, one by one.
+    // The sequences outside the kept leads, one by one, up to the first
+    // problem.
+    if (!All)
+        looked_up &= ((problem & (0 - problem)) >> 2) - 1;
+    uint32_t unkept = 0;
     for (; looked_up != 0; looked_up &= looked_up - 1) {
         const unsigned i = unsigned(__builtin_ctz(looked_up));
         const bool kept = (lead2 >> i & 1) ? kept_pair<F>(p[i], p[i + 1]) : kept_triple<F>(p + i);
-        problem |= uint32_t(!kept) << (i + 2);
+        unkept |= uint32_t(!kept) << (i + 2);
     }
     const uint32_t starts = (~continuation & 0xFFFF) << 2 | (in & carried_start);
     // A sequence the block cuts: its lead at byte 14 (three bytes) or 15.
     next |= (expected >> 16 & carried_continuations) | ((lead2 | lead3) >> 14 & 2) | (lead3 >> 14 & 1);
-    return {starts, problem, expected, next};
+    return {starts, problem | unkept, expected, next, unkept, problem};
 }
 
 inline unsigned highest(uint32_t bits) { return 31 - unsigned(__builtin_clz(bits)); }
@@ -229,6 +246,22 @@ inline const uint8_t *last_passed(const uint8_t *p)
     return p + highest(starts & ~(leads & 0x8000) & ~(leads3 & 0x4000));
 }
 
+// Where the pass stops for the first problem at (extended) position at
+// of the block at p: a continuation that a lead wants and does not get
+// stops at the lead. boundary becomes the last character before it, in the
+// block or, after a block passed, in that one.
+inline const uint8_t *stop_in_block(const block_bits &b, unsigned at, const uint8_t *p, bool after_block,
+                                    const uint8_t *&boundary)
+{
+    if (b.expected >> at & 1)
+        at = highest(b.starts & ((uint32_t(1) << at) - 1));
+    if (const uint32_t passed = b.starts & ((uint32_t(1) << at) - 1); passed != 0)
+        boundary = p + highest(passed) - 2;
+    else if (after_block)
+        boundary = last_passed(p - 16);
+    return p + at - 2;
+}
+
 // Passes over whole blocks of sixteen bytes while every character is
 // kept; stops at the first character that is not, or where fewer than 18
 // bytes are left (a block's lookups read two bytes past it).
@@ -240,17 +273,8 @@ inline const uint8_t *skip_blocks(const uint8_t *p, const uint8_t *end, const ui
     while (end - p >= 18) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         const block_bits b = classify<F>(p, v, mask_of(v), in);
-        if (b.problem != 0) {
-            // A continuation that a lead wants and does not get stops at the lead.
-            unsigned stop = unsigned(__builtin_ctz(b.problem));
-            if (b.expected >> stop & 1)
-                stop = highest(b.starts & ((uint32_t(1) << stop) - 1));
-            if (const uint32_t passed = b.starts & ((uint32_t(1) << stop) - 1); passed != 0)
-                boundary = p + highest(passed) - 2;
-            else if (p != from)
-                boundary = last_passed(p - 16);
-            return p + stop - 2;
-        }
+        if (b.problem != 0)
+            return stop_in_block(b, unsigned(__builtin_ctz(b.problem)), p, p != from, boundary);
         in = b.next;
         p += 16;
     }

@@ -125,6 +125,20 @@ void append_full(const unicode_data &ud, uint32_t cp, bool compatibility, std::v
         append_full(ud, c, compatibility, out);
 }
 
+// Each run of non-starters in the order of their classes (a stable sort),
+// so that a decomposition is written as it is when a starter follows it.
+void order_canonically(const std::vector<uint8_t> &ccc, std::vector<uint32_t> &d)
+{
+    for (size_t i = 0; i < d.size();) {
+        size_t j = i;
+        while (j < d.size() && ccc[d[j]] != 0)
+            j++;
+        std::stable_sort(d.begin() + long(i), d.begin() + long(j),
+                         [&](uint32_t a, uint32_t b) { return ccc[a] < ccc[b]; });
+        i = j == i ? i + 1 : j;
+    }
+}
+
 // What the table is made of: the data files read and checked against each
 // other.
 struct model {
@@ -202,8 +216,9 @@ void check_shapes(const model &m)
                 fail("U+" + std::to_string(cp) + ": a combining mark that decomposes and composes back");
         }
     for (const auto &[cp, d] : m.canonical)
-        if (!m.excluded.count(cp) && (m.seconds.count(d[0]) || !m.starter(d[0]) || d.size() < 2))
-            fail("U+" + std::to_string(cp) + ": composes back but its decomposition does not begin with a starter");
+        if (!m.excluded.count(cp) &&
+            (m.seconds.count(d[0]) || !m.starter(d[0]) || d.size() < 2 || !m.starter(m.compatible.at(cp)[0])))
+            fail("U+" + std::to_string(cp) + ": composes back but a decomposition does not begin with a starter");
     for (const auto &[pair, composite] : m.composites)
         if (pair.first >> 16 != pair.second >> 16 || composite >> 16 != pair.second >> 16)
             fail("U+" + std::to_string(composite) + ": a composite outside the plane of its second codepoint");
@@ -221,6 +236,8 @@ model read_model(const std::string &dir, const std::string &version, const unico
         std::vector<uint32_t> d, k;
         append_full(ud, cp, false, d);
         append_full(ud, cp, true, k);
+        order_canonically(m.ccc, d);
+        order_canonically(m.ccc, k);
         if (d != std::vector<uint32_t>{cp})
             m.canonical[cp] = d;
         if (k != std::vector<uint32_t>{cp})
