@@ -39,17 +39,18 @@ inline bool settle(const uint8_t *c, uint32_t n, const uint8_t *end, Out &out, c
     return true;
 }
 
-// Passes over blocks from p as skip_blocks does, settling what it can;
+// Passes over blocks from p as skip_blocks does (bytes up to readable may
+// be read), settling what it can;
 // returns where it stopped (a character it left, or where fewer than 18
 // bytes are left). Everything before copied has been written; boundary
 // becomes the last character before the stop.
 template <form F, class Text, class Out>
-[[gnu::flatten]] const uint8_t *decompose_blocks(const uint8_t *p, const uint8_t *end, Out &out,
-                                                const uint8_t *&copied, const uint8_t *&boundary)
+[[gnu::flatten]] const uint8_t *decompose_blocks(const uint8_t *p, const uint8_t *end, const uint8_t *readable,
+                                                Out &out, const uint8_t *&copied, const uint8_t *&boundary)
 {
     const uint8_t *const from = p;
     uint32_t in = 0;
-    while (end - p >= 18) {
+    while (p < end && readable - p >= 18) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         const block_bits b = classify<F, true>(p, v, mask_of(v), in);
         if (b.problem != 0) {
@@ -72,6 +73,8 @@ template <form F, class Text, class Out>
         in = b.next;
         p += 16;
     }
+    if (p >= end)
+        return end;
     if (p != from)
         boundary = last_passed(p - 16);
     const uint32_t start = in & carried_start;

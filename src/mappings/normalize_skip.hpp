@@ -187,9 +187,11 @@ struct block_bits {
 constexpr uint32_t carried_start = 0x3, carried_continuations = 0xC, carried_e0 = 0x10, carried_ed = 0x20;
 
 // All: every sequence the form does not keep is found, not only those
-// before the first problem.
+// before the first problem. The lookups read up to two bytes past the
+// block, or, when avail is given, no byte from p + avail on (a sequence
+// they would need is then not whole, and wrong anyway).
 template <form F, bool All = false>
-inline block_bits classify(const uint8_t *p, __m128i v, uint32_t high, uint32_t in)
+inline block_bits classify(const uint8_t *p, __m128i v, uint32_t high, uint32_t in, size_t avail = 18)
 {
     const uint32_t continuation = mask_of(_mm_cmplt_epi8(v, _mm_set1_epi8(-64)));  // 80..BF as signed bytes
     const uint32_t lead2 = mask_of(in_range(v, {0xC2, 0xDF}));
@@ -221,6 +223,9 @@ inline block_bits classify(const uint8_t *p, __m128i v, uint32_t high, uint32_t 
     // problem.
     if (!All)
         looked_up &= ((problem & (0 - problem)) >> 2) - 1;
+    if (avail < 18)
+        looked_up &= (lead2 & ((uint32_t(1) << (avail > 0 ? avail - 1 : 0)) - 1)) |
+                     (lead3 & ((uint32_t(1) << (avail > 1 ? avail - 2 : 0)) - 1));
     uint32_t unkept = 0;
     for (; looked_up != 0; looked_up &= looked_up - 1) {
         const unsigned i = unsigned(__builtin_ctz(looked_up));
@@ -234,6 +239,46 @@ inline block_bits classify(const uint8_t *p, __m128i v, uint32_t high, uint32_t 
 }
 
 inline unsigned highest(uint32_t bits) { return 31 - unsigned(__builtin_clz(bits)); }
+
+// The n bytes at p (at most 16), then zeros, made in a register: nothing
+// past them is read, and no bytes just stored are loaded at once (which
+// would wait for the stores).
+inline __m128i short_block(const uint8_t *p, size_t n)
+{
+    uint64_t low = 0, high = 0;
+    if (n >= 8) {
+        std::memcpy(&low, p, 8);
+        if (n > 8) {
+            std::memcpy(&high, p + n - 8, 8);
+            high >>= 8 * (16 - n);
+        }
+    } else if (n >= 4) {
+        uint32_t first, last;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + n - 4, 4);
+        low = first | uint64_t(last) << 8 * (n - 4);
+    } else {
+        for (size_t i = 0; i < n; i++)
+            low |= uint64_t(p[i]) << 8 * i;
+    }
+    return _mm_set_epi64x(int64_t(high), int64_t(low));
+}
+
+// Whether the n bytes at p (a short text) are all starters the form keeps,
+// read in blocks made in registers.
+template <form F>
+inline bool short_text_kept(const uint8_t *p, size_t n)
+{
+    uint32_t in = 0;
+    for (size_t at = 0; at < n; at += 16) {
+        const __m128i v = short_block(p + at, std::min<size_t>(16, n - at));
+        const block_bits b = classify<F>(p + at, v, mask_of(v), in, n - at);
+        if (b.problem != 0)
+            return false;
+        in = b.next;
+    }
+    return (in & carried_continuations) == 0;
+}
 
 // The last character of the block at p that a pass through it passed:
 // not a sequence that the block cuts.
@@ -263,14 +308,16 @@ inline const uint8_t *stop_in_block(const block_bits &b, unsigned at, const uint
 }
 
 // Passes over whole blocks of sixteen bytes while every character is
-// kept; stops at the first character that is not, or where fewer than 18
-// bytes are left (a block's lookups read two bytes past it).
+// kept; stops at the first character that is not, at the end, or where
+// fewer than 18 bytes may be read (a block's lookups read two bytes past
+// it). Bytes up to readable may be read; past the end they are 0.
 template <form F>
-inline const uint8_t *skip_blocks(const uint8_t *p, const uint8_t *end, const uint8_t *&boundary)
+inline const uint8_t *skip_blocks(const uint8_t *p, const uint8_t *end, const uint8_t *readable,
+                                  const uint8_t *&boundary)
 {
     const uint8_t *const from = p;
     uint32_t in = 0;
-    while (end - p >= 18) {
+    while (p < end && readable - p >= 18) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         const block_bits b = classify<F>(p, v, mask_of(v), in);
         if (b.problem != 0)
@@ -278,6 +325,8 @@ inline const uint8_t *skip_blocks(const uint8_t *p, const uint8_t *end, const ui
         in = b.next;
         p += 16;
     }
+    if (p >= end)
+        return end;
     if (p != from)
         boundary = last_passed(p - 16);
     // Back to the start of a sequence the last block cut.
@@ -290,23 +339,27 @@ inline const uint8_t *skip_blocks(const uint8_t *p, const uint8_t *end, const ui
 // returns where it stopped: the end, or the first character of another
 // kind. boundary becomes the last character passed.
 template <form F>
-inline const uint8_t *skip_kept(const uint8_t *p, const uint8_t *end, const uint8_t *&boundary)
+inline const uint8_t *skip_kept(const uint8_t *p, const uint8_t *end, const uint8_t *readable,
+                                const uint8_t *&boundary)
 {
 #if defined(__SSE2__)
-    p = skip_blocks<F>(p, end, boundary);
-    if (end - p >= 18)
+    p = skip_blocks<F>(p, end, readable, boundary);
+    if (p >= end || readable - p >= 18)
         return p;
     // The last bytes, copied into blocks of their own after which nothing
     // (zeros) follows.
-    alignas(16) uint8_t last[48] = {};
+    alignas(16) uint8_t last[48];
+    for (size_t i = 0; i < sizeof last; i += 16)
+        _mm_store_si128(reinterpret_cast<__m128i *>(last + i), _mm_setzero_si128());
     const size_t n = size_t(end - p);
     std::memcpy(last, p, n);
     const uint8_t *last_boundary = nullptr;
-    const size_t passed = std::min(size_t(skip_blocks<F>(last, last + sizeof last, last_boundary) - last), n);
+    const size_t passed = size_t(skip_blocks<F>(last, last + n, last + sizeof last, last_boundary) - last);
     if (last_boundary != nullptr && last_boundary < last + n)
         boundary = p + (last_boundary - last);
     return p + passed;
 #else
+    (void)readable;
     return skip_kept_bytewise<F>(p, end, boundary);
 #endif
 }
