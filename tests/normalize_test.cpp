@@ -317,7 +317,7 @@ TEST(Normalize, ArbitraryBytesAgreeWithThePlainModel)
     };
     std::mt19937 rng(18);
     std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1), length(0, 120);
-    for (int i = 0; i < 20000; i++) {
+    for (int i = 0; i < 50000; i++) {
         std::string x;
         for (size_t n = length(rng); x.size() < n;)
             x += pieces[pick(rng)];
@@ -327,6 +327,31 @@ TEST(Normalize, ArbitraryBytesAgreeWithThePlainModel)
             ASSERT_EQ(is_normalized(x, forms[f]), expected == x) << form_names[f] << " of " << hex_of(x);
         }
     }
+}
+
+// A sequence at every offset from a text's start, in texts short and long:
+// the quick check reads sixteen bytes at a time, and a sequence cut by a
+// block, or by the text's end, must come out as the ill-formed subpart it
+// is.
+TEST(Normalize, SequencesAtEveryOffset)
+{
+    const auto &model = kytest::normalize_model::get();
+    const std::string endings[] = {"\xC3", "\xE0\xA0", "\xED\x9F", "\xF0\x9F\x98", "\xC3\xA9", "\xCE\x87",
+                                   "e\xCC\x81", "\xEA\xB0\x80", "\xED\x9E\xA3", "\xE1\x85\xA1", "\xE2\x80\x80"};
+    for (const std::string &filler : {std::string("a"), std::string("\xD0\xB6")})
+        for (size_t before = 0; before < 70; before++)
+            for (const std::string &ending : endings)
+                for (const std::string &after : {std::string(), std::string("z"), std::string("\xCC\x81")}) {
+                    std::string x;
+                    while (x.size() < before)
+                        x += filler;
+                    x += ending + after;
+                    for (int f = 0; f < 4; f++) {
+                        const std::string expected = model.normalize_bytes(x, forms[f]);
+                        ASSERT_EQ(normalize(x, forms[f]), expected) << form_names[f] << " of " << hex_of(x);
+                        ASSERT_EQ(is_normalized(x, forms[f]), expected == x) << form_names[f] << " of " << hex_of(x);
+                    }
+                }
 }
 
 // ---- Runs of non-starters longer than the normalizer holds ---------------

@@ -73,8 +73,8 @@ template <form F, class Text, class Out>
         in = b.next;
         p += 16;
     }
-    if (p >= end)
-        return end;
+    if (p >= end && (in & carried_continuations) == 0)
+        return end;  // (a sequence cut by the last block still wants its continuations)
     if (p != from)
         boundary = last_passed(p - 16);
     const uint32_t start = in & carried_start;

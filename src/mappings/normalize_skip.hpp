@@ -325,8 +325,8 @@ inline const uint8_t *skip_blocks(const uint8_t *p, const uint8_t *end, const ui
         in = b.next;
         p += 16;
     }
-    if (p >= end)
-        return end;
+    if (p >= end && (in & carried_continuations) == 0)
+        return end;  // (a sequence cut by the last block still wants its continuations)
     if (p != from)
         boundary = last_passed(p - 16);
     // Back to the start of a sequence the last block cut.
