@@ -5,6 +5,7 @@
 #include "handlers.hpp"
 #include "host.hpp"
 #include "kytext.h"
+#include "normalize.hpp"
 
 namespace {
 
@@ -43,6 +44,10 @@ const registration registrations[] = {
     KY_FUNCTION_ROWS(unaccent, "unaccent", 1),
     // LIKE with an ESCAPE clause.
     KY_FUNCTION_ROWS(like, "like", 3),
+    KY_FUNCTION_ROWS(normalize, "normalize", 1),
+    KY_FUNCTION_ROWS(normalize, "normalize", 2),
+    KY_FUNCTION_ROWS(is_normalized, "is_normalized", 1),
+    KY_FUNCTION_ROWS(is_normalized, "is_normalized", 2),
 };
 
 int register_all(sqlite3 *db, const sqlite3_api_routines *api)
