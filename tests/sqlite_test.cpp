@@ -276,6 +276,10 @@ std::vector<std::string> expected_rows()
     functions("lower", 1);
     functions("unaccent", 1);
     functions("like", 3);
+    functions("normalize", 1);
+    functions("normalize", 2);
+    functions("is_normalized", 1);
+    functions("is_normalized", 2);
     return rows;
 }
 
