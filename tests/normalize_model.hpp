@@ -75,12 +75,12 @@ public:
     }
 
     // Each maximal ill-formed subpart as U+FFFD.
-    static std::u32string decode(const std::string &bytes)
+    static std::u32string decode(const std::string &text)
     {
         std::u32string out;
-        const auto *p = reinterpret_cast<const uint8_t *>(bytes.data());
-        for (size_t i = 0; i < bytes.size();) {
-            ky::sequence s = ky::utf8_sequence_at(p + i, bytes.size() - i);
+        const auto *p = reinterpret_cast<const uint8_t *>(text.data());
+        for (size_t i = 0; i < text.size();) {
+            ky::sequence s = ky::utf8_sequence_at(p + i, text.size() - i);
             out.push_back(char32_t(s.cp));
             i += s.length;
         }
@@ -97,9 +97,9 @@ public:
         return out;
     }
 
-    std::string normalize_bytes(const std::string &bytes, int form) const
+    std::string normalize_bytes(const std::string &text, int form) const
     {
-        return encode(normalize(decode(bytes), form));
+        return encode(normalize(decode(text), form));
     }
 
 private:
