@@ -6,6 +6,7 @@ import json
 import sys
 
 times = {}
+rates = {}  # bytes per second, where a benchmark counts them
 for path in sys.argv[1:]:
     with open(path) as f:
         for b in json.load(f)["benchmarks"]:
@@ -13,6 +14,8 @@ for path in sys.argv[1:]:
             if b.get("aggregate_name", "median") != "median" or b.get("run_type") == "complexity":
                 continue
             times[name] = b["real_time"]
+            if "bytes_per_second" in b:
+                rates[name] = b["bytes_per_second"]
 
 # (what, kytext, peer, kind, goal): "at_most" bounds kytext time / peer time,
 # "at_least" bounds peer time / kytext time (how many times faster).
@@ -45,11 +48,37 @@ GOALS = [
     ("ky_utf8_validread vs decoder-call floor", "Kytext_Utf8Validread", "Floor_DecoderCalls", "at_most", 1.5),
     ("ky_transformstr vs decoder+encoder floor", "Kytext_Transformstr", "Floor_DecoderEncoderCalls", "at_most", 2.0),
     ("(floor) ky_strcasestr vs decoder-call floor", "Search_KyStrcasestr", "Floor_DecoderCalls", "info", 0),
+    # Normalization: a tuple of peers is the fastest of them; "rate" bounds
+    # kytext's bytes per second, in GB/s.
+    ("NFC of the lines vs ICU", "Kytext/Nfc_Lines", ("IcuUtf8/Nfc_Lines", "IcuUtf16/Nfc_Lines"), "at_least", 2.0),
+    ("NFD of the lines vs ICU", "Kytext/Nfd_Lines", ("IcuUtf8/Nfd_Lines", "IcuUtf16/Nfd_Lines"), "at_least", 2.0),
+    ("NFC of the words vs ICU", "Kytext/Nfc_Words", ("IcuUtf8/Nfc_Words", "IcuUtf16/Nfc_Words"), "at_least", 2.0),
+    ("NFD of the words vs ICU", "Kytext/Nfd_Words", ("IcuUtf8/Nfd_Words", "IcuUtf16/Nfd_Words"), "at_least", 2.0),
+    ("is_normalized (NFC) of the lines vs ICU isNormalized", "KytextIsNormalized/Nfc_Lines",
+     ("IcuUtf8IsNormalized/Nfc_Lines", "IcuUtf16IsNormalized/Nfc_Lines"), "at_least", 2.0),
+    ("is_normalized (NFC) of the words vs ICU isNormalized", "KytextIsNormalized/Nfc_Words",
+     ("IcuUtf8IsNormalized/Nfc_Words", "IcuUtf16IsNormalized/Nfc_Words"), "at_least", 2.0),
+    ("NFC of normalized lines vs memcpy + validation", "Kytext/Nfc_Lines", "Floor_MemcpyValidate/Lines", "at_most", 1.5),
+    ("NFC of normalized ASCII, GB/s", "Kytext/Nfc_Ascii", None, "rate", 2.0),
+    ("(peer) NFC of the lines vs utf8proc", "Kytext/Nfc_Lines", "Utf8proc/Nfc_Lines", "info", 0),
+    ("(peer) NFD of the lines vs utf8proc", "Kytext/Nfd_Lines", "Utf8proc/Nfd_Lines", "info", 0),
+    ("(peer) NFC of NFD lines vs ICU", "Kytext/Nfc_NfdLines", ("IcuUtf8/Nfc_NfdLines", "IcuUtf16/Nfc_NfdLines"), "info", 0),
+    ("(peer) NFKC of the lines vs ICU", "Kytext/Nfkc_Lines", "IcuUtf8/Nfkc_Lines", "info", 0),
+    ("(peer) NFKD of the lines vs ICU", "Kytext/Nfkd_Lines", "IcuUtf8/Nfkd_Lines", "info", 0),
 ]
 
 print(f"| goal | kytext | peer | ratio | target | |")
 print(f"|---|---:|---:|---:|---:|---|")
 for what, ours, peer, kind, goal in GOALS:
+    if kind == "rate":
+        if ours not in rates:
+            print(f"| {what} | – | – | – | – | not measured |")
+            continue
+        r = rates[ours] / 1e9
+        print(f"| {what} | {r:.3g} | | | ≥ {goal} | {'met' if r >= goal else 'NOT met'} |")
+        continue
+    if isinstance(peer, tuple):  # the fastest of the peers measured
+        peer = min((p for p in peer if p in times), key=lambda p: times[p], default=peer[0])
     if ours not in times or peer not in times:
         print(f"| {what} | – | – | – | – | not measured |")
         continue

@@ -28,6 +28,9 @@ constexpr std::array<uint64_t, 32> kept_below_0800 = [] {
     return bits;
 }();
 
+static_assert(table_bytes + 4 * sizeof kept_below_0800<form::nfc> < 40 * 1024,
+              "the normalization tables, with what is made from them, stay under 40 KB");
+
 // Whether the two-byte sequence b0 b1 (well-formed) is a starter the form
 // keeps.
 template <form F>
