@@ -125,13 +125,13 @@ struct scan {
 // Passes over the characters the form keeps as they are: each answers yes
 // to the quick check and non-starters come in canonical order.
 template <form F, class Text>
-inline scan quick_scan(const uint8_t *p, const uint8_t *end, const uint8_t *readable)
+inline scan quick_scan(const uint8_t *p, const uint8_t *end)
 {
     const uint8_t *boundary = p;
     uint8_t last_ccc = 0;
     while (p < end) {
         if constexpr (Text::ascii_bytes) {
-            if (const uint8_t *q = skip_kept<F>(p, end, readable, boundary); q != p) {
+            if (const uint8_t *q = skip_kept<F>(p, end, boundary); q != p) {
                 p = q;
                 last_ccc = 0;
                 continue;
@@ -161,79 +161,22 @@ inline scan quick_scan(const uint8_t *p, const uint8_t *end, const uint8_t *read
     return {scan::end, end, boundary, 0, answer::yes, 0, 0};
 }
 
-// Zeros in a block of multiples of sixteen bytes, without the string
-// instruction a memset of this size becomes (slow to start).
-template <size_t N>
-inline void clear(uint8_t (&bytes)[N])
-{
-    static_assert(N % 16 == 0);
-#if defined(__SSE2__)
-    for (size_t i = 0; i < N; i += 16)
-        _mm_store_si128(reinterpret_cast<__m128i *>(bytes + i), _mm_setzero_si128());
-#else
-    std::memset(bytes, 0, N);
-#endif
-}
-
-// A short text is read from a copy with zeros after it, so that the
-// blocks of the quick check can be read whole.
-struct padded_text {
-    static constexpr size_t shorter_than = 48;
-    alignas(16) uint8_t bytes[shorter_than + 32];
-    const uint8_t *start, *end, *readable;
-
-    template <class Text>
-    void take(const uint8_t *src, size_t len)
-    {
-        start = src;
-        end = ky::bound_of(src, len);
-        readable = end;
-        if (Text::ascii_bytes && size_t(end - start) < shorter_than) {
-            clear(bytes);
-            copy(bytes, src, size_t(end - start));
-            end = bytes + (end - start);
-            start = bytes;
-            readable = bytes + sizeof bytes;
-        }
-    }
-};
-
-// A short text that the form keeps whole, the common case, told without
-// copying it.
-template <form F, class Text>
-inline bool kept_whole(const uint8_t *text, size_t len)
-{
-#if defined(__SSE2__)
-    if constexpr (Text::ascii_bytes)
-        return len < padded_text::shorter_than && short_text_kept<F>(text, len);
-#endif
-    (void)text;
-    (void)len;
-    return false;
-}
-
 template <form F, class Text>
 [[gnu::flatten]] size_t normalize_text(uint8_t *dst, size_t cap, const uint8_t *text, size_t len)
 {
     writer<Text> out{{dst, cap}};
-    if (kept_whole<F, Text>(text, len)) {
-        out.span(text, text + len);
-        return out.out.finish();
-    }
-    padded_text t;
-    t.take<Text>(text, len);
-    const uint8_t *src = t.start, *end = t.end, *readable = t.readable;
+    const uint8_t *src = text, *end = ky::bound_of(text, len);
     for (const uint8_t *p = src; p < end;) {
 #if defined(__SSE2__)
         if constexpr (!composed(F) && Text::ascii_bytes) {
             // The characters settled in blocks are written; the quick check
             // goes on from the first byte not written.
             const uint8_t *copied = p, *boundary = p;
-            decompose_blocks<F, Text>(p, end, readable, out, copied, boundary);
+            decompose_blocks<F, Text>(p, end, out, copied, boundary);
             p = copied;
         }
 #endif
-        const scan s = quick_scan<F, Text>(p, end, readable);
+        const scan s = quick_scan<F, Text>(p, end);
         if (s.reason == scan::end) {
             out.span(p, end);
             break;
@@ -265,13 +208,9 @@ template <form F, class Text>
 template <form F, class Text>
 [[gnu::flatten]] int is_normalized_text(const uint8_t *text, size_t len)
 {
-    if (kept_whole<F, Text>(text, len))
-        return 1;
-    padded_text t;
-    t.take<Text>(text, len);
-    const uint8_t *src = t.start, *end = t.end, *readable = t.readable;
+    const uint8_t *src = text, *end = ky::bound_of(text, len);
     for (const uint8_t *p = src; p < end;) {
-        const scan s = quick_scan<F, Text>(p, end, readable);
+        const scan s = quick_scan<F, Text>(p, end);
         if (s.reason == scan::end)
             return 1;
         if (s.reason == scan::ill_formed || s.verdict == answer::no)

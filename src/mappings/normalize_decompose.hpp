@@ -24,7 +24,7 @@ inline bool settle(const uint8_t *c, uint32_t n, const uint8_t *end, Out &out, c
 {
     const uint32_t cp = n == 2 ? (c[0] & 0x1Fu) << 6 | (c[1] & 0x3Fu)
                                : (c[0] & 0x0Fu) << 12 | (c[1] & 0x3Fu) << 6 | (c[2] & 0x3Fu);
-    const character ch{cp, value_of(cp), n};
+    const character ch{cp, fast_value_of(cp), n};
     if (ch.value < table::decompositions_start || leading_class<F>(ch) != 0)
         return false;
     const uint8_t *next = c + n;
@@ -39,20 +39,20 @@ inline bool settle(const uint8_t *c, uint32_t n, const uint8_t *end, Out &out, c
     return true;
 }
 
-// Passes over blocks from p as skip_blocks does (bytes up to readable may
-// be read), settling what it can;
-// returns where it stopped (a character it left, or where fewer than 18
-// bytes are left). Everything before copied has been written; boundary
-// becomes the last character before the stop.
+// Passes over blocks from p as skip_blocks does, settling what it can;
+// returns where it stopped (a character it left, or the end). Everything
+// before copied has been written; boundary becomes the last character
+// before the stop.
 template <form F, class Text, class Out>
-[[gnu::flatten]] const uint8_t *decompose_blocks(const uint8_t *p, const uint8_t *end, const uint8_t *readable,
-                                                Out &out, const uint8_t *&copied, const uint8_t *&boundary)
+[[gnu::flatten]] const uint8_t *decompose_blocks(const uint8_t *p, const uint8_t *end, Out &out,
+                                                const uint8_t *&copied, const uint8_t *&boundary)
 {
     const uint8_t *const from = p;
     uint32_t in = 0;
-    while (p < end && readable - p >= 18) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const block_bits b = classify<F, true>(p, v, mask_of(v), in);
+    while (p < end) {
+        const size_t avail = size_t(end - p);
+        const __m128i v = block_at(p, avail);
+        const block_bits b = classify<F, true>(p, v, mask_of(v), in, avail);
         if (b.problem != 0) {
             // A sequence is settled only whole before the first byte that is
             // wrong, and in the block: a sequence the block cuts has its
@@ -73,12 +73,7 @@ template <form F, class Text, class Out>
         in = b.next;
         p += 16;
     }
-    if (p >= end && (in & carried_continuations) == 0)
-        return end;  // (a sequence cut by the last block still wants its continuations)
-    if (p != from)
-        boundary = last_passed(p - 16);
-    const uint32_t start = in & carried_start;
-    return p - (start == 1 ? 2 : start == 2 ? 1 : 0);
+    return end_of_blocks(p, from, end, in, boundary);
 }
 #endif
 

@@ -113,6 +113,13 @@ constexpr uint32_t s_base = 0xAC00, l_base = 0x1100, v_base = 0x1161, t_base = 0
 constexpr uint32_t l_count = 19, v_count = 21, t_count = 28, n_count = v_count * t_count, s_count = l_count * n_count;
 }  // namespace hangul
 
+// The value of a codepoint, the Hangul syllables told by their range (a
+// whole script, frequent in text) without the trie.
+inline uint16_t fast_value_of(uint32_t cp)
+{
+    return cp - hangul::s_base < hangul::s_count ? table::hangul_syllable : value_of(cp);
+}
+
 // A full decomposition as UTF-16 units of the pool.
 struct expansion {
     const uint16_t *units;

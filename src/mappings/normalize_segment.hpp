@@ -224,7 +224,7 @@ inline character character_at(const uint8_t *p, const uint8_t *end)
     const sequence s = Decoding::at(p, end);
     if (!s.well_formed)
         return {replacement_character, 0, s.length};
-    return {s.cp, value_of(s.cp), s.length};
+    return {s.cp, fast_value_of(s.cp), s.length};
 }
 
 // Reads the run of non-starters that begins at the index-th codepoint of the

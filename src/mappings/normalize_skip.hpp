@@ -134,7 +134,7 @@ constexpr block_plan plan = plan_of<F>();
 template <form F>
 inline bool kept_triple(const uint8_t *p)
 {
-    return kept_starter<F>(value_of(uint32_t(p[0] & 0x0F) << 12 | uint32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3Fu)));
+    return kept_starter<F>(fast_value_of(uint32_t(p[0] & 0x0F) << 12 | uint32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3Fu)));
 }
 
 #if !defined(__SSE2__)
@@ -267,27 +267,17 @@ inline __m128i short_block(const uint8_t *p, size_t n)
     return _mm_set_epi64x(int64_t(high), int64_t(low));
 }
 
-// Whether the n bytes at p (a short text) are all starters the form keeps,
-// read in blocks made in registers.
-template <form F>
-inline bool short_text_kept(const uint8_t *p, size_t n)
+// The block at p: sixteen bytes, or the avail bytes left then zeros.
+inline __m128i block_at(const uint8_t *p, size_t avail)
 {
-    uint32_t in = 0;
-    for (size_t at = 0; at < n; at += 16) {
-        const __m128i v = short_block(p + at, std::min<size_t>(16, n - at));
-        const block_bits b = classify<F>(p + at, v, mask_of(v), in, n - at);
-        if (b.problem != 0)
-            return false;
-        in = b.next;
-    }
-    return (in & carried_continuations) == 0;
+    return avail >= 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)) : short_block(p, avail);
 }
 
-// The last character of the block at p that a pass through it passed:
-// not a sequence that the block cuts.
-inline const uint8_t *last_passed(const uint8_t *p)
+// The last character of the block at p (avail bytes) that a pass through
+// it passed: not a sequence that the block cuts.
+inline const uint8_t *last_passed(const uint8_t *p, size_t avail)
 {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i v = block_at(p, avail);
     const uint32_t starts = ~mask_of(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))) & 0xFFFF;
     const uint32_t leads = mask_of(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)));   // C2 and above, as signed bytes
     const uint32_t leads3 = mask_of(_mm_cmpgt_epi8(v, _mm_set1_epi8(-33)));  // E0 and above
@@ -297,7 +287,7 @@ inline const uint8_t *last_passed(const uint8_t *p)
 // Where the pass stops for the first problem at (extended) position at
 // of the block at p: a continuation that a lead wants and does not get
 // stops at the lead. boundary becomes the last character before it, in the
-// block or, after a block passed, in that one.
+// block or, after a block passed (a whole one), in that one.
 inline const uint8_t *stop_in_block(const block_bits &b, unsigned at, const uint8_t *p, bool after_block,
                                     const uint8_t *&boundary)
 {
@@ -306,35 +296,41 @@ inline const uint8_t *stop_in_block(const block_bits &b, unsigned at, const uint
     if (const uint32_t passed = b.starts & ((uint32_t(1) << at) - 1); passed != 0)
         boundary = p + highest(passed) - 2;
     else if (after_block)
-        boundary = last_passed(p - 16);
+        boundary = last_passed(p - 16, 16);
     return p + at - 2;
 }
 
-// Passes over whole blocks of sixteen bytes while every character is
-// kept; stops at the first character that is not, at the end, or where
-// fewer than 18 bytes may be read (a block's lookups read two bytes past
-// it). Bytes up to readable may be read; past the end they are 0.
+// Where a pass of blocks that reached the end stops: at the end, or at a
+// sequence the last block (before p) cut, which the text ends short of.
+inline const uint8_t *end_of_blocks(const uint8_t *p, const uint8_t *from, const uint8_t *end, uint32_t in,
+                                    const uint8_t *&boundary)
+{
+    if ((in & carried_continuations) == 0)
+        return end;
+    if (p != from)
+        boundary = last_passed(p - 16, size_t(end - (p - 16)));
+    const uint32_t start = in & carried_start;
+    return p - (start == 1 ? 2 : start == 2 ? 1 : 0);
+}
+
+// Passes over blocks of sixteen bytes (the last one shorter, made in a
+// register) while every character is kept; stops at the first character
+// that is not, or at the end.
 template <form F>
-inline const uint8_t *skip_blocks(const uint8_t *p, const uint8_t *end, const uint8_t *readable,
-                                  const uint8_t *&boundary)
+inline const uint8_t *skip_blocks(const uint8_t *p, const uint8_t *end, const uint8_t *&boundary)
 {
     const uint8_t *const from = p;
     uint32_t in = 0;
-    while (p < end && readable - p >= 18) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const block_bits b = classify<F>(p, v, mask_of(v), in);
+    while (p < end) {
+        const size_t avail = size_t(end - p);
+        const __m128i v = block_at(p, avail);
+        const block_bits b = classify<F>(p, v, mask_of(v), in, avail);
         if (b.problem != 0)
             return stop_in_block(b, unsigned(__builtin_ctz(b.problem)), p, p != from, boundary);
         in = b.next;
         p += 16;
     }
-    if (p >= end && (in & carried_continuations) == 0)
-        return end;  // (a sequence cut by the last block still wants its continuations)
-    if (p != from)
-        boundary = last_passed(p - 16);
-    // Back to the start of a sequence the last block cut.
-    const uint32_t start = in & carried_start;
-    return p - (start == 1 ? 2 : start == 2 ? 1 : 0);
+    return end_of_blocks(p, from, end, in, boundary);
 }
 #endif
 
@@ -342,27 +338,11 @@ inline const uint8_t *skip_blocks(const uint8_t *p, const uint8_t *end, const ui
 // returns where it stopped: the end, or the first character of another
 // kind. boundary becomes the last character passed.
 template <form F>
-inline const uint8_t *skip_kept(const uint8_t *p, const uint8_t *end, const uint8_t *readable,
-                                const uint8_t *&boundary)
+inline const uint8_t *skip_kept(const uint8_t *p, const uint8_t *end, const uint8_t *&boundary)
 {
 #if defined(__SSE2__)
-    p = skip_blocks<F>(p, end, readable, boundary);
-    if (p >= end || readable - p >= 18)
-        return p;
-    // The last bytes, copied into blocks of their own after which nothing
-    // (zeros) follows.
-    alignas(16) uint8_t last[48];
-    for (size_t i = 0; i < sizeof last; i += 16)
-        _mm_store_si128(reinterpret_cast<__m128i *>(last + i), _mm_setzero_si128());
-    const size_t n = size_t(end - p);
-    std::memcpy(last, p, n);
-    const uint8_t *last_boundary = nullptr;
-    const size_t passed = size_t(skip_blocks<F>(last, last + n, last + sizeof last, last_boundary) - last);
-    if (last_boundary != nullptr && last_boundary < last + n)
-        boundary = p + (last_boundary - last);
-    return p + passed;
+    return skip_blocks<F>(p, end, boundary);
 #else
-    (void)readable;
     return skip_kept_bytewise<F>(p, end, boundary);
 #endif
 }
