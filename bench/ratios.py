@@ -95,6 +95,23 @@ GOALS = [
     ("ky_utf8_valid vs ICU U8_NEXT loop (ASCII, 64 MB)", "Direct_Valid_Ascii", "Direct_Valid_Ascii_IcuU8Next", "info", 0),
     ("prefix search: ky_casesortkey index vs stock indexed LIKE", "Sql_PrefixSearch_Kytext", "Sql_PrefixSearch_Builtin", "at_most", 3.0),
     ("(peer) kytext LIKE 'abc%' (reads every row) vs stock indexed LIKE", "Sql_PrefixSearch_KytextLike", "Sql_PrefixSearch_Builtin", "info", 0),
+    # Normalization: a tuple of peers is the fastest of them; "rate" bounds
+    # kytext's bytes per second, in GB/s.
+    ("NFC of the lines vs ICU", "Kytext/Nfc_Lines", ("IcuUtf8/Nfc_Lines", "IcuUtf16/Nfc_Lines"), "at_least", 2.0),
+    ("NFD of the lines vs ICU", "Kytext/Nfd_Lines", ("IcuUtf8/Nfd_Lines", "IcuUtf16/Nfd_Lines"), "at_least", 2.0),
+    ("NFC of the words vs ICU", "Kytext/Nfc_Words", ("IcuUtf8/Nfc_Words", "IcuUtf16/Nfc_Words"), "at_least", 2.0),
+    ("NFD of the words vs ICU", "Kytext/Nfd_Words", ("IcuUtf8/Nfd_Words", "IcuUtf16/Nfd_Words"), "at_least", 2.0),
+    ("is_normalized (NFC) of the lines vs ICU isNormalized", "KytextIsNormalized/Nfc_Lines",
+     ("IcuUtf8IsNormalized/Nfc_Lines", "IcuUtf16IsNormalized/Nfc_Lines"), "at_least", 2.0),
+    ("is_normalized (NFC) of the words vs ICU isNormalized", "KytextIsNormalized/Nfc_Words",
+     ("IcuUtf8IsNormalized/Nfc_Words", "IcuUtf16IsNormalized/Nfc_Words"), "at_least", 2.0),
+    ("NFC of normalized lines vs memcpy + validation", "Kytext/Nfc_Lines", "Floor_MemcpyValidate/Lines", "at_most", 1.5),
+    ("NFC of normalized ASCII, GB/s", "Kytext/Nfc_Ascii", None, "rate", 2.0),
+    ("(peer) NFC of the lines vs utf8proc", "Kytext/Nfc_Lines", "Utf8proc/Nfc_Lines", "info", 0),
+    ("(peer) NFD of the lines vs utf8proc", "Kytext/Nfd_Lines", "Utf8proc/Nfd_Lines", "info", 0),
+    ("(peer) NFC of NFD lines vs ICU", "Kytext/Nfc_NfdLines", ("IcuUtf8/Nfc_NfdLines", "IcuUtf16/Nfc_NfdLines"), "info", 0),
+    ("(peer) NFKC of the lines vs ICU", "Kytext/Nfkc_Lines", "IcuUtf8/Nfkc_Lines", "info", 0),
+    ("(peer) NFKD of the lines vs ICU", "Kytext/Nfkd_Lines", "IcuUtf8/Nfkd_Lines", "info", 0),
 ]
 
 # Throughput goals, in GB/s: (what, benchmark, at least, beside).
@@ -105,6 +122,15 @@ THROUGHPUT = [
 print(f"| goal | kytext | peer | ratio | target | |")
 print(f"|---|---:|---:|---:|---:|---|")
 for what, ours, peer, kind, goal in GOALS:
+    if kind == "rate":
+        if ours not in rates:
+            print(f"| {what} | – | – | – | – | not measured |")
+            continue
+        r = rates[ours] / 1e9
+        print(f"| {what} | {r:.3g} | | | ≥ {goal} | {'' if smoke else 'met' if r >= goal else 'NOT met'} |")
+        continue
+    if isinstance(peer, tuple):  # the fastest of the peers measured
+        peer = min((p for p in peer if p in times), key=lambda p: times[p], default=peer[0])
     if ours not in times or peer not in times:
         print(f"| {what} | – | – | – | – | not measured |")
         continue

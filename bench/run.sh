@@ -34,7 +34,7 @@ if [ ${#empty[@]} -gt 0 ]; then
   echo "configure $build with -DKYTEXT_BENCH_CORPUS=DIR." >&2
   exit 1
 fi
-cmake --build "$build" --target c_api_bench sqlite_bench >&2
+cmake --build "$build" --target c_api_bench sqlite_bench normalize_bench >&2
 if [ "${1:-}" = "--smoke" ]; then
   args=(--benchmark_min_time=0.0001 --benchmark_repetitions=1)
   # The built-in's long-literal worst case then runs on a short text.
@@ -42,8 +42,8 @@ if [ "${1:-}" = "--smoke" ]; then
 else
   args=(--benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
 fi
-for b in c_api_bench sqlite_bench; do
+for b in c_api_bench sqlite_bench normalize_bench; do
   "$build/bench/$b" "${args[@]}" --benchmark_format=console --benchmark_out_format=json \
     --benchmark_out="$build/$b.json" >&2
 done
-python3 bench/ratios.py ${1:+"$1"} "$build/c_api_bench.json" "$build/sqlite_bench.json"
+python3 bench/ratios.py ${1:+"$1"} "$build/c_api_bench.json" "$build/sqlite_bench.json" "$build/normalize_bench.json"

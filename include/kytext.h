@@ -497,6 +497,35 @@ KY_API ptrdiff_t ky_utf8_casefind(const uint8_t *haystack, size_t haystack_len,
 KY_API size_t ky_utf8_sortkey(uint8_t *dst, size_t cap, const uint8_t *src, size_t len);
 KY_API size_t ky_utf8_casesortkey(uint8_t *dst, size_t cap, const uint8_t *src, size_t len);
 
+/* ---- Normalization ------------------------------------------------------- */
+
+/* The Unicode normalization forms (UAX #15, Unicode 12.0). */
+#define KY_NFC 0
+#define KY_NFD 1
+#define KY_NFKC 2
+#define KY_NFKD 3
+
+/* Writes src (len bytes of UTF-8; null is allowed when len is 0) in the
+ * normalization form `form` to dst. Reads nothing outside src; a 0 is an
+ * ordinary character, and each maximal ill-formed subpart reads as U+FFFD.
+ * Returns the length in bytes of the whole result, and writes at most cap
+ * bytes of it: the longest prefix of whole characters that fits, then a
+ * terminating 0 when room for it remains (dst may be null when cap is 0,
+ * to measure). Text that is already in the form is copied as it is. Runs of
+ * combining marks of any length give the exact result with a fixed amount of
+ * stack: an unusually long run (more than 32 marks) is read once per
+ * combining class in it. Never allocates; dst must not overlap src. A form
+ * other than the four writes nothing but the terminator and returns 0. */
+KY_API size_t ky_utf8_normalize(uint8_t *dst, size_t cap, const uint8_t *src, size_t len, int form);
+
+/* 1 when normalizing src (len bytes of UTF-8, read as ky_utf8_normalize
+ * reads it) to `form` would give back exactly the same bytes, else 0: so 0
+ * for text with an ill-formed sequence, and 0 for a form other than the
+ * four. Exact: where the quick check cannot tell, the part in doubt is
+ * normalized and compared as it is made. Reads nothing outside src; never
+ * allocates or writes. */
+KY_API int ky_utf8_is_normalized(const uint8_t *src, size_t len, int form);
+
 #ifdef __cplusplus
 }
 #endif

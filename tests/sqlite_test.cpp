@@ -433,6 +433,10 @@ std::vector<std::string> expected_rows()
     functions("ky_like", 3, every);
     for (const char *name : {"ky_sortkey", "ky_casesortkey"})
         rows.push_back(std::string(name) + "/1/" + std::to_string(SQLITE_UTF8 | flags));
+    functions("normalize", 1, every);
+    functions("normalize", 2, every);
+    functions("is_normalized", 1, every);
+    functions("is_normalized", 2, every);
     return rows;
 }
 

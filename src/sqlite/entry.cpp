@@ -11,6 +11,7 @@
 #include "host.hpp"
 #include "kytext.h"
 #include "sortkey.hpp"
+#include "normalize.hpp"
 
 namespace {
 
@@ -62,6 +63,10 @@ const registration registrations[] = {
     KY_FUNCTION_ROWS(like, "ky_like", 3),
     {"ky_sortkey", 1, SQLITE_UTF8, ky_sqlite3_sortkey, nullptr},
     {"ky_casesortkey", 1, SQLITE_UTF8, ky_sqlite3_casesortkey, nullptr},
+    KY_FUNCTION_ROWS(normalize, "normalize", 1),
+    KY_FUNCTION_ROWS(normalize, "normalize", 2),
+    KY_FUNCTION_ROWS(is_normalized, "is_normalized", 1),
+    KY_FUNCTION_ROWS(is_normalized, "is_normalized", 2),
 };
 
 // Registers the row, or takes it back: a function or collation given no

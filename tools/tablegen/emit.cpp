@@ -178,4 +178,22 @@ std::string write_supplementary_tables(const std::string &dir, const table_sourc
     return figures.str();
 }
 
+// The same pieces for tables of another layout (normalize.cpp).
+std::string generated_header(const table_source &t, const std::string &figures) { return header(t, figures); }
+
+void write_generated_file(const std::string &dir, const std::string &name, const std::string &text)
+{
+    write_file(dir, name, text);
+}
+
+void write_array(std::ostream &os, const char *type, const char *name, const std::vector<uint8_t> &v)
+{
+    array(os, type, name, v);
+}
+
+void write_array(std::ostream &os, const char *type, const char *name, const std::vector<uint16_t> &v)
+{
+    array(os, type, name, v);
+}
+
 }  // namespace tablegen

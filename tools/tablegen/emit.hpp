@@ -1,6 +1,8 @@
 // Writing a table as constant data in a C++ source file.
 #pragma once
 
+#include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,5 +30,11 @@ struct named_mapping {
 };
 std::string write_supplementary_tables(const std::string &dir, const table_source &t,
                                        const std::vector<named_mapping> &kinds);
+// For tables of their own layout: the header comment, a file written
+// whole, and an array as a constant data member.
+std::string generated_header(const table_source &t, const std::string &figures);
+void write_generated_file(const std::string &dir, const std::string &name, const std::string &text);
+void write_array(std::ostream &os, const char *type, const char *name, const std::vector<uint8_t> &v);
+void write_array(std::ostream &os, const char *type, const char *name, const std::vector<uint16_t> &v);
 
 }  // namespace tablegen

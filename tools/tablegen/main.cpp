@@ -16,6 +16,7 @@
 
 #include "emit.hpp"
 #include "mappings.hpp"
+#include "normalize.hpp"
 #include "ucd.hpp"
 
 using namespace tablegen;
@@ -89,6 +90,9 @@ int main(int argc, char **argv)
     report("collation table", write_weight_table(out, {"ducet_table.cpp", "ky_ducet_table",
            "Collation weights: DUCET entries numbered by their collation element arrays.", {ducet.version_line, ud.version_line}},
            ducet.weights) + ", " + std::to_string(ducet.numbers) + " numbers given out", t0);
+
+    t0 = std::chrono::steady_clock::now();
+    report("normalize table", write_normalize_table(data, unicode_version, ud, out), t0);
     std::fprintf(stderr, "total %.3f s\n", seconds_since(start));
     return 0;
 }

@@ -15,6 +15,19 @@ struct version_marks {
 };
 constexpr version_marks marks[] = {{"12.0.0", 0x1FA70, 0x32FF}};
 
+uint8_t combining_class(const source_line &where, std::string_view text)
+{
+    unsigned v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9' || v > 25)
+            fail(where, "malformed combining class \"" + std::string(text) + "\"");
+        v = v * 10 + unsigned(c - '0');
+    }
+    if (text.empty() || v > 255)
+        fail(where, "malformed combining class \"" + std::string(text) + "\"");
+    return uint8_t(v);
+}
+
 }  // namespace
 
 std::vector<uint32_t> unicode_data::full_decomposition(uint32_t cp) const
@@ -41,6 +54,7 @@ unicode_data read_unicode_data(const std::string &dir, const std::string &versio
 
     unicode_data ud;
     ud.category.assign(0x110000, "Cn");
+    ud.combining_class.assign(0x110000, 0);
     uint32_t range_first = UINT32_MAX;
     std::vector<bool> assigned(0x110000);
     read_lines(dir, "UnicodeData.txt", "", [&](const source_line &where, std::string_view line) {
@@ -68,6 +82,11 @@ unicode_data read_unicode_data(const std::string &dir, const std::string &versio
         }
         if (!f[5].empty() && f[5][0] != '<')
             ud.decomposition[cp] = hex_sequence(where, f[5]);
+        else if (!f[5].empty() && f[5].find('>') != std::string_view::npos)
+            ud.compatibility[cp] = hex_sequence(where, f[5].substr(f[5].find('>') + 1));
+        else if (!f[5].empty())
+            fail(where, "a decomposition tag without its '>'");
+        ud.combining_class[cp] = combining_class(where, f[3]);
         if (!f[12].empty())
             ud.simple_upper[cp] = hex(where, f[12]);
         if (!f[13].empty())

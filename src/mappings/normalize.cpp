@@ -1,0 +1,298 @@
+// ky_utf8_normalize and ky_utf8_is_normalized (and their UTF-16 siblings
+// for the SQL functions). The text is read once: a quick check (UAX #15,
+// section 9) passes over whatever the form keeps as it is, copying it to
+// the output whole; only from the last starter before a character it cannot
+// pass to the next starter the form keeps is the text normalized codepoint
+// by codepoint (normalize_segment.hpp).
+#include <cstring>
+
+#include "encodings/bounded_decoding.hpp"
+#include "encodings/bounded_output.hpp"
+#include "encodings/text_bound.hpp"
+#include "kytext.h"
+#include "mappings/normalize.hpp"
+#include "mappings/normalize_decompose.hpp"
+#include "mappings/normalize_segment.hpp"
+#include "mappings/normalize_skip.hpp"
+
+namespace {
+
+using namespace ky::normalization;
+
+// The encodings the normalizer reads and writes, a text in the same
+// encoding as it reads.
+struct utf8_text {
+    using decoding = ky::utf8_bounded_decoding;
+    using encoding = ky::utf8_encoding;
+    static constexpr bool ascii_bytes = true;
+    // The longest prefix of whole characters of the well-formed text s in
+    // room bytes, room being less than its length.
+    static size_t whole_prefix(const uint8_t *s, size_t room)
+    {
+        while (room > 0 && ky::utf8_continuation(s[room]))
+            room--;
+        return room;
+    }
+};
+
+template <bool BigEndian>
+struct utf16_text {
+    using decoding = ky::utf16_bounded_decoding<BigEndian>;
+    using encoding = ky::utf16_encoding<BigEndian>;
+    static constexpr bool ascii_bytes = false;
+    static size_t whole_prefix(const uint8_t *s, size_t room)
+    {
+        room &= ~size_t(1);
+        if (room >= 2 && ky::high_surrogate(ky::utf16_unit_at<BigEndian>(s + room - 2)))
+            room -= 2;
+        return room;
+    }
+};
+
+// A copy of n bytes, short ones without a call: two overlapping moves of
+// the widest size that fits.
+inline void copy(uint8_t *to, const uint8_t *from, size_t n)
+{
+    if (n >= 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
+    } else {
+        for (size_t i = 0; i < n; i++)
+            to[i] = from[i];
+    }
+}
+
+// The caller's buffer, under the direct interface's rule (bounded_output).
+template <class Text>
+struct writer {
+    ky::bounded_output<typename Text::encoding> out;
+
+    void codepoint(uint32_t cp) { out.codepoint(cp); }
+    // Well-formed text, copied as it is.
+    void span(const uint8_t *from, const uint8_t *to)
+    {
+        const size_t n = size_t(to - from);
+        if (out.written == out.length) {
+            const size_t room = out.cap - out.written;
+            const size_t take = n <= room ? n : Text::whole_prefix(from, room);
+            copy(out.dst + out.written, from, take);
+            out.written += take;
+        }
+        out.length += n;
+    }
+};
+
+// Compares what the normalizer writes with the text it read.
+template <class Text>
+struct comparison {
+    const uint8_t *expected;
+    const uint8_t *end;
+    bool equal = true;
+
+    void codepoint(uint32_t cp)
+    {
+        uint8_t encoded[4];
+        const size_t n = size_t(Text::encoding::put(cp, encoded) - encoded);
+        if (equal && size_t(end - expected) >= n && std::memcmp(expected, encoded, n) == 0)
+            expected += n;
+        else
+            equal = false;
+    }
+};
+
+// Where the quick check stopped, and why.
+struct scan {
+    enum stop_reason { end, ill_formed, unchecked } reason;
+    const uint8_t *stop;      // the character it did not pass
+    const uint8_t *boundary;  // the last starter the form keeps before it, or where the check began
+    uint32_t length;          // of what is at stop
+    answer verdict;           // unchecked: maybe, or no when the form cannot have it there
+    uint32_t cp;              // unchecked: the character at stop, and its value
+    uint16_t value;
+};
+
+// Passes over the characters the form keeps as they are: each answers yes
+// to the quick check and non-starters come in canonical order.
+template <form F, class Text>
+inline scan quick_scan(const uint8_t *p, const uint8_t *end)
+{
+    const uint8_t *boundary = p;
+    uint8_t last_ccc = 0;
+    while (p < end) {
+        if constexpr (Text::ascii_bytes) {
+            if (const uint8_t *q = skip_kept<F>(p, end, boundary); q != p) {
+                p = q;
+                last_ccc = 0;
+                continue;
+            }
+        }
+        const ky::sequence s = Text::decoding::at(p, end);
+        if (!s.well_formed)
+            return {scan::ill_formed, p, boundary, s.length, answer::no, 0, 0};
+        if (s.cp < quick_yes_below<F>) {
+            boundary = p;
+            last_ccc = 0;
+            p += s.length;
+            continue;
+        }
+        const uint16_t v = value_of(s.cp);
+        const answer a = quick_check<F>(v);
+        const uint8_t ccc = combining_class(v);
+        if (ccc != 0 && ccc < last_ccc)
+            return {scan::unchecked, p, boundary, s.length, answer::no, s.cp, v};
+        if (a != answer::yes)
+            return {scan::unchecked, p, boundary, s.length, a, s.cp, v};
+        if (ccc == 0)
+            boundary = p;
+        last_ccc = ccc;
+        p += s.length;
+    }
+    return {scan::end, end, boundary, 0, answer::yes, 0, 0};
+}
+
+template <form F, class Text>
+[[gnu::flatten]] size_t normalize_text(uint8_t *dst, size_t cap, const uint8_t *text, size_t len)
+{
+    writer<Text> out{{dst, cap}};
+    const uint8_t *src = text, *end = ky::bound_of(text, len);
+    for (const uint8_t *p = src; p < end;) {
+#if defined(__SSE2__)
+        if constexpr (!composed(F) && Text::ascii_bytes) {
+            // The characters settled in blocks are written; the quick check
+            // goes on from the first byte not written.
+            const uint8_t *copied = p, *boundary = p;
+            decompose_blocks<F, Text>(p, end, out, copied, boundary);
+            p = copied;
+        }
+#endif
+        const scan s = quick_scan<F, Text>(p, end);
+        if (s.reason == scan::end) {
+            out.span(p, end);
+            break;
+        }
+        if (s.reason == scan::ill_formed) {
+            out.span(p, s.stop);
+            out.codepoint(ky::replacement_character);
+            p = s.stop + s.length;
+            continue;
+        }
+        if constexpr (!composed(F)) {
+            // A character that decomposes to a starter and what follows it
+            // changes nothing before it.
+            if (const character c{s.cp, s.value, s.length}; leading_class<F>(c) == 0) {
+                out.span(p, s.stop);
+                const direct_stop d = decompose_directly<F, Text>(c, s.stop, end, out);
+                p = d.kept ? d.at : normalize_segment<F, typename Text::decoding>(d.at, d.at, end, out);
+                continue;
+            }
+        }
+        out.span(p, s.boundary);
+        p = normalize_segment<F, typename Text::decoding>(s.boundary, s.stop, end, out);
+    }
+    return out.out.finish();
+}
+
+// A "maybe" is settled by normalizing from the boundary before it to the
+// next one and comparing, as the result is made.
+template <form F, class Text>
+[[gnu::flatten]] int is_normalized_text(const uint8_t *text, size_t len)
+{
+    const uint8_t *src = text, *end = ky::bound_of(text, len);
+    for (const uint8_t *p = src; p < end;) {
+        const scan s = quick_scan<F, Text>(p, end);
+        if (s.reason == scan::end)
+            return 1;
+        if (s.reason == scan::ill_formed || s.verdict == answer::no)
+            return 0;
+        comparison<Text> compared{s.boundary, end};
+        p = normalize_segment<F, typename Text::decoding>(s.boundary, s.stop, end, compared);
+        if (!compared.equal || compared.expected != p)
+            return 0;
+    }
+    return 1;
+}
+
+template <class Text>
+size_t normalize_in(uint8_t *dst, size_t cap, const uint8_t *src, size_t len, int f)
+{
+    switch (f) {
+    case KY_NFC:
+        return normalize_text<form::nfc, Text>(dst, cap, src, len);
+    case KY_NFD:
+        return normalize_text<form::nfd, Text>(dst, cap, src, len);
+    case KY_NFKC:
+        return normalize_text<form::nfkc, Text>(dst, cap, src, len);
+    case KY_NFKD:
+        return normalize_text<form::nfkd, Text>(dst, cap, src, len);
+    default:
+        return ky::bounded_output<typename Text::encoding>(dst, cap).finish();
+    }
+}
+
+template <class Text>
+int is_normalized_in(const uint8_t *src, size_t len, int f)
+{
+    switch (f) {
+    case KY_NFC:
+        return is_normalized_text<form::nfc, Text>(src, len);
+    case KY_NFD:
+        return is_normalized_text<form::nfd, Text>(src, len);
+    case KY_NFKC:
+        return is_normalized_text<form::nfkc, Text>(src, len);
+    case KY_NFKD:
+        return is_normalized_text<form::nfkd, Text>(src, len);
+    default:
+        return 0;
+    }
+}
+
+static_assert(KY_NFC == int(form::nfc) && KY_NFD == int(form::nfd) && KY_NFKC == int(form::nfkc) &&
+                  KY_NFKD == int(form::nfkd),
+              "the forms' numbers are the table's");
+
+}  // namespace
+
+extern "C" size_t ky_utf8_normalize(uint8_t *dst, size_t cap, const uint8_t *src, size_t len, int form)
+{
+    return normalize_in<utf8_text>(dst, cap, src, len, form);
+}
+
+extern "C" int ky_utf8_is_normalized(const uint8_t *src, size_t len, int form)
+{
+    return is_normalized_in<utf8_text>(src, len, form);
+}
+
+namespace ky {
+
+size_t utf16le_normalize(uint8_t *dst, size_t cap, const uint8_t *src, size_t len, int form)
+{
+    return normalize_in<utf16_text<false>>(dst, cap, src, len, form);
+}
+
+size_t utf16be_normalize(uint8_t *dst, size_t cap, const uint8_t *src, size_t len, int form)
+{
+    return normalize_in<utf16_text<true>>(dst, cap, src, len, form);
+}
+
+int utf16le_is_normalized(const uint8_t *src, size_t len, int form)
+{
+    return is_normalized_in<utf16_text<false>>(src, len, form);
+}
+
+int utf16be_is_normalized(const uint8_t *src, size_t len, int form)
+{
+    return is_normalized_in<utf16_text<true>>(src, len, form);
+}
+
+}  // namespace ky

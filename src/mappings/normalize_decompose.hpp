@@ -1,0 +1,80 @@
+// The decomposed forms' pass over UTF-8 blocks: the quick check's block
+// classification, with the characters that NFD and NFKD change in the
+// simplest way settled inside the block loop. Such a character is a two- or
+// three-byte sequence (an accented letter, a Hangul syllable) that
+// decomposes to a starter and what follows it, and is followed by a starter:
+// the text before it is copied, and its decomposition, canonically ordered
+// in the table, written as it is. Anything else stops the pass for the
+// caller's character-by-character path.
+#pragma once
+
+#include <cstdint>
+
+#include "mappings/normalize_segment.hpp"
+#include "mappings/normalize_skip.hpp"
+
+namespace ky::normalization {
+
+#if defined(__SSE2__)
+// Writes the decomposition of the sequence at c (n bytes, well-formed, one
+// the form does not keep) when that is all normalizing it takes, after
+// copying the text from copied; returns whether it did.
+template <form F, class Text, class Out>
+inline bool settle(const uint8_t *c, uint32_t n, const uint8_t *end, Out &out, const uint8_t *&copied)
+{
+    const uint32_t cp = n == 2 ? (c[0] & 0x1Fu) << 6 | (c[1] & 0x3Fu)
+                               : (c[0] & 0x0Fu) << 12 | (c[1] & 0x3Fu) << 6 | (c[2] & 0x3Fu);
+    const character ch{cp, fast_value_of(cp), n};
+    if (ch.value < table::decompositions_start || leading_class<F>(ch) != 0)
+        return false;
+    const uint8_t *next = c + n;
+    if (next < end && *next >= 0x80) {
+        const character after = character_at<typename Text::decoding>(next, end);
+        if (!kept_starter<F>(after.value) && leading_class<F>(after) != 0)
+            return false;  // non-starters follow: to be ordered with the decomposition's
+    }
+    out.span(copied, c);
+    decompose<F, false>(ch.cp, ch.value, [&](uint32_t x, uint16_t) { out.codepoint(x); });
+    copied = next;
+    return true;
+}
+
+// Passes over blocks from p as skip_blocks does, settling what it can;
+// returns where it stopped (a character it left, or the end). Everything
+// before copied has been written; boundary becomes the last character
+// before the stop.
+template <form F, class Text, class Out>
+[[gnu::flatten]] const uint8_t *decompose_blocks(const uint8_t *p, const uint8_t *end, Out &out,
+                                                const uint8_t *&copied, const uint8_t *&boundary)
+{
+    const uint8_t *const from = p;
+    uint32_t in = 0;
+    while (p < end) {
+        const size_t avail = size_t(end - p);
+        const __m128i v = block_at(p, avail);
+        const block_bits b = classify<F, true>(p, v, mask_of(v), in, avail);
+        if (b.problem != 0) {
+            // A sequence is settled only whole before the first byte that is
+            // wrong, and in the block: a sequence the block cuts has its
+            // continuations checked by the next.
+            const unsigned wrong_at = b.wrong != 0 ? unsigned(__builtin_ctz(b.wrong)) : 18;
+            for (uint32_t rest = b.unkept; rest != 0; rest &= rest - 1) {
+                const unsigned at = unsigned(__builtin_ctz(rest));
+                const uint8_t *c = p + at - 2;
+                const uint32_t n = *c >= 0xE0 ? 3 : 2;
+                if (at >= wrong_at)
+                    break;
+                if (at + n > wrong_at || !settle<F, Text>(c, n, end, out, copied))
+                    return stop_in_block(b, at, p, p != from, boundary);
+            }
+            if (b.wrong != 0)
+                return stop_in_block(b, wrong_at, p, p != from, boundary);
+        }
+        in = b.next;
+        p += 16;
+    }
+    return end_of_blocks(p, from, end, in, boundary);
+}
+#endif
+
+}  // namespace ky::normalization

@@ -1,0 +1,350 @@
+// The quick check's pass over UTF-8 that a form keeps as it is, for the
+// common text: ASCII and the two-byte sequences (Latin, Greek, Cyrillic,
+// ...) that the form keeps as starters. Sixteen bytes a step with SSE2, so
+// that the step does not wait on the bytes it reads; a character a step
+// elsewhere and for the last bytes. Everything else is left to the caller.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "mappings/normalize_lookup.hpp"
+
+namespace ky::normalization {
+
+// Which codepoints below U+0800 the form keeps as starters, a bit each.
+template <form F>
+constexpr std::array<uint64_t, 32> kept_below_0800 = [] {
+    std::array<uint64_t, 32> bits{};
+    for (uint32_t c = 0; c < 0x800; c++)
+        if (kept_starter<F>(value_of(c)))
+            bits[c >> 6] |= uint64_t(1) << (c & 63);
+    return bits;
+}();
+
+static_assert(table_bytes + 4 * sizeof kept_below_0800<form::nfc> < 40 * 1024,
+              "the normalization tables, with what is made from them, stay under 40 KB");
+
+// Whether the two-byte sequence b0 b1 (well-formed) is a starter the form
+// keeps.
+template <form F>
+constexpr bool kept_pair(uint32_t b0, uint32_t b1)
+{
+    const uint32_t cp = (b0 & 0x1F) << 6 | (b1 & 0x3F);
+    return kept_below_0800<F>[cp >> 6] >> (cp & 63) & 1;
+}
+
+// What a block tests at once, made from the table at compile time: runs
+// of lead bytes whose codepoints the form all keeps (two-byte leads, and
+// three-byte leads), and two-byte leads it keeps but for a range of
+// second bytes. Every other sequence is looked up, one by one.
+struct byte_range {
+    uint32_t first = 1, last = 0;  // empty unless first <= last
+    constexpr bool empty() const { return first > last; }
+};
+struct guarded_lead {
+    uint32_t lead = 0;
+    byte_range looked_up[2];  // the second bytes whose codepoints are looked up
+};
+struct block_plan {
+    byte_range kept2[2], kept3[2];
+    guarded_lead guarded[4];
+};
+
+// The two longest runs of set bits of leads (bit b: lead byte base + b).
+constexpr void longest_runs(uint32_t leads, uint32_t base, byte_range (&runs)[2])
+{
+    for (uint32_t b = 0; b < 32;) {
+        uint32_t e = b;
+        while (e < 32 && (leads >> e & 1))
+            e++;
+        const byte_range r{base + b, base + e - 1};
+        const uint32_t n = e - b;
+        if (n > 0 && (runs[0].empty() || n > runs[0].last + 1 - runs[0].first)) {
+            runs[1] = runs[0];
+            runs[0] = r;
+        } else if (n > 0 && (runs[1].empty() || n > runs[1].last + 1 - runs[1].first)) {
+            runs[1] = r;
+        }
+        b = e + 1;
+    }
+}
+
+template <form F>
+constexpr bool kept_lead3(uint32_t low)
+{
+    const uint32_t first = (low << 12) < 0x800 ? 0x800 : low << 12;
+    for (uint32_t c = first; c < (low << 12) + 0x1000; c++)
+        if ((c < 0xD800 || c > 0xDFFF) && !kept_starter<F>(value_of(c)))
+            return false;
+    return true;
+}
+
+template <form F>
+constexpr block_plan plan_of()
+{
+    block_plan plan{};
+    uint32_t leads2 = 0, leads3 = 0;
+    for (uint32_t b = 2; b < 32; b++)
+        if (kept_below_0800<F>[b] == ~uint64_t(0))
+            leads2 |= uint32_t(1) << b;
+    for (uint32_t b = 0; b < 16; b++)
+        if (kept_lead3<F>(b))
+            leads3 |= uint32_t(1) << b;
+    longest_runs(leads2, 0xC0, plan.kept2);
+    longest_runs(leads3, 0xE0, plan.kept3);
+    // Guards for the partial leads of the scripts the blocks favour
+    // (Cyrillic, Greek, Latin), in that order: the second bytes looked up
+    // are two ranges around the codepoints the form does not keep, split at
+    // the widest run of kept ones between.
+    size_t guards = 0;
+    for (uint32_t lead : {0xD0u, 0xD1u, 0xCEu, 0xCFu, 0xC3u, 0xC4u, 0xC5u, 0xD2u, 0xD3u}) {
+        const uint64_t missing = ~kept_below_0800<F>[lead & 31];
+        if (missing == 0 || missing == ~uint64_t(0) || guards == std::size(plan.guarded))
+            continue;
+        const uint32_t first = uint32_t(__builtin_ctzll(missing)), last = 63 - uint32_t(__builtin_clzll(missing));
+        uint32_t gap_from = first, gap = 0;
+        for (uint32_t i = first + 1, prev = first; i <= last; i++)
+            if (missing >> i & 1) {
+                if (i - prev > gap) {
+                    gap = i - prev;
+                    gap_from = prev;
+                }
+                prev = i;
+            }
+        guarded_lead &g = plan.guarded[guards++];
+        g.lead = lead;
+        g.looked_up[0] = {0x80 + first, 0x80 + (gap > 1 ? gap_from : last)};
+        if (gap > 1)
+            g.looked_up[1] = {0x80 + gap_from + gap, 0x80 + last};
+    }
+    return plan;
+}
+
+template <form F>
+constexpr block_plan plan = plan_of<F>();
+
+// A three-byte sequence (well-formed) that the form keeps as a starter.
+template <form F>
+inline bool kept_triple(const uint8_t *p)
+{
+    return kept_starter<F>(fast_value_of(uint32_t(p[0] & 0x0F) << 12 | uint32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3Fu)));
+}
+
+#if !defined(__SSE2__)
+// A character a step, one branch on whether to stop.
+template <form F>
+inline const uint8_t *skip_kept_bytewise(const uint8_t *p, const uint8_t *end, const uint8_t *&boundary)
+{
+    while (end - p >= 2) {
+        const uint32_t b0 = p[0], b1 = p[1];
+        const bool ascii = b0 < 0x80;
+        const bool kept = (b0 - 0xC2 < 0x1E) & ((b1 & 0xC0) == 0x80) & kept_pair<F>(b0, b1);
+        if (!(ascii | kept))
+            break;
+        boundary = p;
+        p += 2 - ascii;
+    }
+    if (end - p == 1 && *p < 0x80)
+        boundary = p++;
+    return p;
+}
+#endif
+
+#if defined(__SSE2__)
+inline uint32_t mask_of(__m128i m) { return uint32_t(_mm_movemask_epi8(m)); }
+
+// The bytes in [first, last]: moved to the bottom of the signed range, one
+// comparison.
+inline __m128i in_range(__m128i v, byte_range r)
+{
+    if (r.empty())
+        return _mm_setzero_si128();
+    return _mm_cmplt_epi8(_mm_sub_epi8(v, _mm_set1_epi8(char(r.first + 128))),
+                          _mm_set1_epi8(char(r.last - r.first + 1 - 128)));
+}
+
+inline __m128i byte_is(__m128i v, uint8_t b) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(char(b))); }
+
+// What a block of sixteen bytes says, a bit a byte. Bits count from two
+// bytes before the block (bit 2: its first byte), so that a sequence the
+// block before cut has a place.
+struct block_bits {
+    uint32_t starts;    // where characters begin
+    uint32_t problem;   // bytes where passing must stop: the first
+    uint32_t expected;  // continuations the leads want, beyond the block too
+    uint32_t next;      // what the next block is handed
+    uint32_t unkept;    // sequences the form does not keep, among the problems
+    uint32_t wrong;     // bytes that are not well-formed UTF-8, the other problems
+};
+
+// What a block hands the next, in one word: where the sequence it cut
+// began (bit 0 or 1), the continuations that sequence wants (bits 2 and
+// 3), and whether its last byte was an E0 (bit 4) or an ED (bit 5).
+constexpr uint32_t carried_start = 0x3, carried_continuations = 0xC, carried_e0 = 0x10, carried_ed = 0x20;
+
+// All: every sequence the form does not keep is found, not only those
+// before the first problem. The lookups read up to two bytes past the
+// block, or, when avail is given, no byte from p + avail on (a sequence
+// they would need is then not whole, and wrong anyway).
+template <form F, bool All = false>
+inline block_bits classify(const uint8_t *p, __m128i v, uint32_t high, uint32_t in, size_t avail = 18)
+{
+    const uint32_t continuation = mask_of(_mm_cmplt_epi8(v, _mm_set1_epi8(-64)));  // 80..BF as signed bytes
+    const uint32_t lead2 = mask_of(in_range(v, {0xC2, 0xDF}));
+    const uint32_t other = high & ~continuation & ~lead2;
+    uint32_t lead3 = 0, problem = 0, looked_up = 0, next = 0;
+    if ((other | (in & (carried_e0 | carried_ed))) != 0) {
+        lead3 = mask_of(in_range(v, {0xE0, 0xEF}));
+        // E0 wants A0..BF next, ED 80..9F: no overlong forms, no surrogates.
+        const uint32_t e0 = mask_of(byte_is(v, 0xE0)), ed = mask_of(byte_is(v, 0xED));
+        problem = ((e0 << 3 | (in & carried_e0) >> 2) & mask_of(in_range(v, {0x80, 0x9F})) << 2) |
+                  ((ed << 3 | (in & carried_ed) >> 3) & mask_of(in_range(v, {0xA0, 0xBF})) << 2) | (other & ~lead3) << 2;
+        next = (e0 >> 11 & carried_e0) | (ed >> 10 & carried_ed);
+        looked_up = lead3 & ~mask_of(_mm_or_si128(in_range(v, plan<F>.kept3[0]), in_range(v, plan<F>.kept3[1])));
+    }
+    const uint32_t expected = (lead2 << 3 | lead3 << 3 | lead3 << 4) | (in & carried_continuations);
+    problem |= (continuation << 2 ^ expected) & 0x3FFFC;
+    if (uint32_t outside = lead2 & ~mask_of(_mm_or_si128(in_range(v, plan<F>.kept2[0]), in_range(v, plan<F>.kept2[1])));
+        outside != 0) {
+        __m128i guarded = _mm_setzero_si128();
+        for (const guarded_lead &g : plan<F>.guarded)
+            if (g.lead != 0) {
+                const __m128i looked = _mm_or_si128(in_range(v, g.looked_up[0]), in_range(v, g.looked_up[1]));
+                guarded = _mm_or_si128(guarded, _mm_andnot_si128(_mm_srli_si128(looked, 1), byte_is(v, uint8_t(g.lead))));
+            }
+        // A guarded lead at byte 15 has its second byte in the next block.
+        looked_up |= outside & ~(mask_of(guarded) & 0x7FFF);
+    }
+    // The sequences outside the kept leads, one by one, up to the first
+    // problem.
+    if (!All)
+        looked_up &= ((problem & (0 - problem)) >> 2) - 1;
+    if (avail < 18)
+        looked_up &= (lead2 & ((uint32_t(1) << (avail > 0 ? avail - 1 : 0)) - 1)) |
+                     (lead3 & ((uint32_t(1) << (avail > 1 ? avail - 2 : 0)) - 1));
+    uint32_t unkept = 0;
+    for (; looked_up != 0; looked_up &= looked_up - 1) {
+        const unsigned i = unsigned(__builtin_ctz(looked_up));
+        const bool kept = (lead2 >> i & 1) ? kept_pair<F>(p[i], p[i + 1]) : kept_triple<F>(p + i);
+        unkept |= uint32_t(!kept) << (i + 2);
+    }
+    const uint32_t starts = (~continuation & 0xFFFF) << 2 | (in & carried_start);
+    // A sequence the block cuts: its lead at byte 14 (three bytes) or 15.
+    next |= (expected >> 16 & carried_continuations) | ((lead2 | lead3) >> 14 & 2) | (lead3 >> 14 & 1);
+    return {starts, problem | unkept, expected, next, unkept, problem};
+}
+
+inline unsigned highest(uint32_t bits) { return 31 - unsigned(__builtin_clz(bits)); }
+
+// The n bytes at p (at most 16), then zeros, made in a register: nothing
+// past them is read, and no bytes just stored are loaded at once (which
+// would wait for the stores).
+inline __m128i short_block(const uint8_t *p, size_t n)
+{
+    uint64_t low = 0, high = 0;
+    if (n >= 8) {
+        std::memcpy(&low, p, 8);
+        if (n > 8) {
+            std::memcpy(&high, p + n - 8, 8);
+            high >>= 8 * (16 - n);
+        }
+    } else if (n >= 4) {
+        uint32_t first, last;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + n - 4, 4);
+        low = first | uint64_t(last) << 8 * (n - 4);
+    } else {
+        for (size_t i = 0; i < n; i++)
+            low |= uint64_t(p[i]) << 8 * i;
+    }
+    return _mm_set_epi64x(int64_t(high), int64_t(low));
+}
+
+// The block at p: sixteen bytes, or the avail bytes left then zeros.
+inline __m128i block_at(const uint8_t *p, size_t avail)
+{
+    return avail >= 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)) : short_block(p, avail);
+}
+
+// The last character of the block at p (avail bytes) that a pass through
+// it passed: not a sequence that the block cuts.
+inline const uint8_t *last_passed(const uint8_t *p, size_t avail)
+{
+    const __m128i v = block_at(p, avail);
+    const uint32_t starts = ~mask_of(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))) & 0xFFFF;
+    const uint32_t leads = mask_of(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)));   // C2 and above, as signed bytes
+    const uint32_t leads3 = mask_of(_mm_cmpgt_epi8(v, _mm_set1_epi8(-33)));  // E0 and above
+    return p + highest(starts & ~(leads & 0x8000) & ~(leads3 & 0x4000));
+}
+
+// Where the pass stops for the first problem at (extended) position at
+// of the block at p: a continuation that a lead wants and does not get
+// stops at the lead. boundary becomes the last character before it, in the
+// block or, after a block passed (a whole one), in that one.
+inline const uint8_t *stop_in_block(const block_bits &b, unsigned at, const uint8_t *p, bool after_block,
+                                    const uint8_t *&boundary)
+{
+    if (b.expected >> at & 1)
+        at = highest(b.starts & ((uint32_t(1) << at) - 1));
+    if (const uint32_t passed = b.starts & ((uint32_t(1) << at) - 1); passed != 0)
+        boundary = p + highest(passed) - 2;
+    else if (after_block)
+        boundary = last_passed(p - 16, 16);
+    return p + at - 2;
+}
+
+// Where a pass of blocks that reached the end stops: at the end, or at a
+// sequence the last block (before p) cut, which the text ends short of.
+inline const uint8_t *end_of_blocks(const uint8_t *p, const uint8_t *from, const uint8_t *end, uint32_t in,
+                                    const uint8_t *&boundary)
+{
+    if ((in & carried_continuations) == 0)
+        return end;
+    if (p != from)
+        boundary = last_passed(p - 16, size_t(end - (p - 16)));
+    const uint32_t start = in & carried_start;
+    return p - (start == 1 ? 2 : start == 2 ? 1 : 0);
+}
+
+// Passes over blocks of sixteen bytes (the last one shorter, made in a
+// register) while every character is kept; stops at the first character
+// that is not, or at the end.
+template <form F>
+inline const uint8_t *skip_blocks(const uint8_t *p, const uint8_t *end, const uint8_t *&boundary)
+{
+    const uint8_t *const from = p;
+    uint32_t in = 0;
+    while (p < end) {
+        const size_t avail = size_t(end - p);
+        const __m128i v = block_at(p, avail);
+        const block_bits b = classify<F>(p, v, mask_of(v), in, avail);
+        if (b.problem != 0)
+            return stop_in_block(b, unsigned(__builtin_ctz(b.problem)), p, p != from, boundary);
+        in = b.next;
+        p += 16;
+    }
+    return end_of_blocks(p, from, end, in, boundary);
+}
+#endif
+
+// Passes over ASCII and the kept sequences from p (a character's start);
+// returns where it stopped: the end, or the first character of another
+// kind. boundary becomes the last character passed.
+template <form F>
+inline const uint8_t *skip_kept(const uint8_t *p, const uint8_t *end, const uint8_t *&boundary)
+{
+#if defined(__SSE2__)
+    return skip_blocks<F>(p, end, boundary);
+#else
+    return skip_kept_bytewise<F>(p, end, boundary);
+#endif
+}
+
+}  // namespace ky::normalization
