@@ -101,6 +101,11 @@ inline constexpr auto two_byte_forms = [] {
     return forms;
 }();
 
+// Whether the output may be stored to a block at a time: by as many bytes
+// past the end of what it keeps.
+template <class Out, size_t Bytes>
+concept scratch_output = requires { Out::scratch; } && Out::scratch >= Bytes;
+
 // The ASCII run at p, up to stop, mapped; returns where it ends. Blocks of
 // sixteen bytes are read wherever the text has them (it ends at end), and
 // what of a block lies in the run and below stop is taken.
@@ -113,6 +118,14 @@ template <class Mapping, class Out>
         unsigned k = ascii_prefix16(p);
         if (size_t(stop - p) < k)
             k = unsigned(stop - p);
+        if constexpr (shift.second && scratch_output<Out, ascii_block>) {
+            shift16(p, out.out, shift.first);
+            out.out += k;
+            p += k;
+            if (k == ascii_block)
+                continue;
+            return p;
+        }
         uint8_t mapped[ascii_block];
         if constexpr (shift.second) {
             shift16(p, mapped, shift.first);
@@ -209,7 +222,14 @@ template <class Text, class Mapping, class Out>
                 do {
                     const uint32_t c = (p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu);
                     const two_byte_form &form = two_byte_forms<Mapping>[c];
-                    if (form.length == 2)
+                    if constexpr (scratch_output<Out, sizeof form>) {
+                        if (form.length != several_characters) {
+                            std::memcpy(out.out, &form, sizeof form);
+                            out.out += form.length;
+                        } else {
+                            map_character<Mapping>(c, p, 2, out);
+                        }
+                    } else if (form.length == 2)
                         out.bytes(form.bytes, 2);  // most often: the length known here
                     else if (form.length != several_characters)
                         out.bytes(form.bytes, form.length);

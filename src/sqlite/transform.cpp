@@ -77,6 +77,9 @@ static_assert(ky::upper_mapping::ascii[0] == 0 && ky::lower_mapping::ascii[0] ==
 // enough to leave unused for the life of a result.
 constexpr size_t bound_bytes = size_t(1) << 16;
 
+// The loop may store a block of sixteen bytes where it keeps fewer.
+constexpr size_t scratch = ky::ascii_block;
+
 template <class Enc, class Mapping, class Out>
 [[gnu::always_inline]] inline void map_into(const uint8_t *text, size_t bytes, Out &out)
 {
@@ -101,13 +104,13 @@ void transform(sqlite3_context *ctx, const uint8_t *text, size_t text_bytes)
             return;
         }
     }
-    // Room too for a mark in front and the terminator.
-    auto *result = static_cast<uint8_t *>(sqlite3_malloc64(room + Enc::mark_bytes + Enc::terminator));
+    // Room too for a mark in front, the terminator and the loop's scratch.
+    auto *result = static_cast<uint8_t *>(sqlite3_malloc64(room + Enc::mark_bytes + Enc::terminator + scratch));
     if (result == nullptr) {
         sqlite3_result_error_nomem(ctx);
         return;
     }
-    ky::plain_output<encoding> out{result};
+    ky::plain_output<encoding, scratch> out{result};
     map_into<Enc, Mapping>(text, text_bytes, out);
     size_t bytes = size_t(out.out - result);
     if (Enc::reads_as_mark(result, bytes)) {
