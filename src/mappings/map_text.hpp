@@ -149,10 +149,15 @@ template <class Mapping, class Out>
             unsigned k = ascii_prefix8(w);
             if (size_t(stop - p) < k)
                 k = unsigned(stop - p);
-            uint8_t mapped[8];
             const uint64_t m = shift8(w, shift.first);
-            std::memcpy(mapped, &m, 8);
-            out.ascii(mapped, k);
+            if constexpr (scratch_output<Out, 8>) {
+                std::memcpy(out.out, &m, 8);
+                out.out += k;
+            } else {
+                uint8_t mapped[8];
+                std::memcpy(mapped, &m, 8);
+                out.ascii(mapped, k);
+            }
             p += k;
             if (k < 8)
                 return p;
