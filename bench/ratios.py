@@ -27,26 +27,33 @@ for path in paths:
             times[name] = b["real_time"]
             if b.get("bytes_per_second", 1) == 0:
                 no_data.append(name)
+            if "bytes_per_second" in b:
+                rates[name] = b["bytes_per_second"]
 
 if no_data:
     sys.exit(f"bench/ratios.py: {len(no_data)} benchmarks processed no bytes ({', '.join(no_data[:5])}"
              f"{', ...' if len(no_data) > 5 else ''}): the corpus is missing or empty; no figures reported")
 if smoke:
     print("Smoke run: one brief pass, to check that every benchmark runs; no goal is judged.\n")
-            if "bytes_per_second" in b:
-                rates[name] = b["bytes_per_second"]
 
 # (what, kytext, peer, kind, goal): "at_most" bounds kytext time / peer time,
 # "at_least" bounds peer time / kytext time (how many times faster); "info"
 # and "info_faster" show those ratios without a goal.
 GOALS = [
     ("SQL upper() vs built-in upper() (lines)", "Sql_Upper_Kytext", "Sql_Upper_Builtin", "at_most", 1.0),
-    ("SQL upper() vs ICU stand-in (lines)", "Sql_Upper_Kytext", "Sql_Upper_Icu", "at_least", 2.0),
+    ("SQL upper() vs ICU stand-in (lines)", "Sql_Upper_Kytext", "Sql_Upper_Icu", "at_least", 3.0),
     ("SQL upper() vs built-in upper() (words)", "Sql_UpperWords_Kytext", "Sql_UpperWords_Builtin", "at_most", 1.0),
-    ("SQL upper() vs ICU stand-in (words)", "Sql_UpperWords_Kytext", "Sql_UpperWords_Icu", "at_least", 2.0),
+    ("SQL upper() vs ICU stand-in (words)", "Sql_UpperWords_Kytext", "Sql_UpperWords_Icu", "at_least", 3.0),
+    ("SQL upper() vs built-in upper() (million names)", "Sql_UpperNames_Kytext", "Sql_UpperNames_Builtin", "at_most", 1.0),
+    ("SQL upper() vs ICU stand-in (million names)", "Sql_UpperNames_Kytext", "Sql_UpperNames_Icu", "at_least", 3.0),
     ("SQL lower() vs built-in lower()", "Sql_Lower_Kytext", "Sql_Lower_Builtin", "at_most", 1.0),
-    ("SQL lower() vs ICU stand-in", "Sql_Lower_Kytext", "Sql_Lower_Icu", "at_least", 2.0),
+    ("SQL lower() vs ICU stand-in", "Sql_Lower_Kytext", "Sql_Lower_Icu", "at_least", 3.0),
+    ("SQL lower() vs built-in lower() (words)", "Sql_LowerWords_Kytext", "Sql_LowerWords_Builtin", "at_most", 1.0),
+    ("SQL lower() vs ICU stand-in (words)", "Sql_LowerWords_Kytext", "Sql_LowerWords_Icu", "at_least", 3.0),
+    ("SQL lower() vs built-in lower() (million names)", "Sql_LowerNames_Kytext", "Sql_LowerNames_Builtin", "at_most", 1.0),
     ("SQL unaccent() vs built-in upper()", "Sql_Unaccent_Kytext", "Sql_Upper_Builtin", "at_most", 1.0),
+    ("SQL unaccent() vs built-in upper() (words)", "Sql_UnaccentWords_Kytext", "Sql_UpperWords_Builtin", "at_most", 1.0),
+    ("SQL unaccent() vs built-in upper() (million names)", "Sql_UnaccentNames_Kytext", "Sql_UpperNames_Builtin", "at_most", 1.0),
     ("ORDER BY VE1200 vs NOCASE", "Sql_OrderBy_VE1200", "Sql_OrderBy_Nocase", "at_most", 1.3),
     ("ORDER BY VE1200_NOCASE vs NOCASE", "Sql_OrderBy_VE1200Nocase", "Sql_OrderBy_Nocase", "at_most", 1.3),
     ("ORDER BY VE1200 vs ICU root stand-in", "Sql_OrderBy_VE1200", "Sql_OrderBy_IcuRoot", "at_least", 4.0),

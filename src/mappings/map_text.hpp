@@ -209,6 +209,34 @@ template <class Text, class Mapping, class Out>
     Out out = output;
     while (p < stop) {
         const size_t avail = size_t(end - p);
+        if constexpr (Text::utf8 && scratch_output<Out, ascii_block> && ascii_shift_of<Mapping>().second) {
+            // Text of ASCII and two-byte characters mixed (a word of French
+            // or of Cyrillic, the spaces between them) without a branch on
+            // which comes next: at each step the ASCII run at p (of 0 to
+            // 16 bytes) stored as a block, then the two-byte character
+            // after it as its form.
+            while (size_t(stop - p) > ascii_block) {
+                const unsigned k = ascii_prefix16(p);
+                shift16(p, out.out, ascii_shift_of<Mapping>().first);
+                out.out += k;
+                p += k;
+                if (k == ascii_block)
+                    continue;
+                if (!utf8_two_byte_at(p))
+                    break;
+                const uint32_t c = (p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu);
+                const two_byte_form &form = two_byte_forms<Mapping>[c];
+                if (form.length != several_characters) {
+                    std::memcpy(out.out, &form, sizeof form);
+                    out.out += form.length;
+                } else {
+                    map_character<Mapping>(c, p, 2, out);
+                }
+                p += 2;
+            }
+            if (p >= stop)
+                break;
+        }
         if constexpr (Text::utf8) {
             const uint8_t b = *p;
             if (b < 0x80) {
