@@ -5,7 +5,8 @@
 //
 // One allocation per result. A text whose most mapped form is short gets
 // that much room, is mapped into it at once and is handed over as it is:
-// no measuring pass, no copy. A long one is measured first and given
+// no measuring pass, no copy, no shrinking (the host's realloc costs a
+// short result more than its mapping). A long one is measured first and given
 // exactly its room, so that the result of a text of hundreds of megabytes
 // takes no more than its own length.
 #include <cstring>
