@@ -208,7 +208,6 @@ template <class Text, class Mapping, class Out>
 {
     Out out = output;
     while (p < stop) {
-        const size_t avail = size_t(end - p);
         if constexpr (Text::utf8 && scratch_output<Out, ascii_block> && ascii_shift_of<Mapping>().second) {
             // Text of ASCII and two-byte characters mixed (a word of French
             // or of Cyrillic, the spaces between them) without a branch on
@@ -237,6 +236,7 @@ template <class Text, class Mapping, class Out>
             if (p >= stop)
                 break;
         }
+        const size_t avail = size_t(end - p);
         if constexpr (Text::utf8) {
             const uint8_t b = *p;
             if (b < 0x80) {
