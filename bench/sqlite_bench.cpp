@@ -151,6 +151,10 @@ SQL_BENCH(Sql_Unaccent_Kytext, kytext, "SELECT unaccent(x) FROM lines", lines)
 SQL_BENCH(Sql_UpperWords_Builtin, builtin, "SELECT upper(x) FROM words", words)
 SQL_BENCH(Sql_UpperWords_Kytext, kytext, "SELECT upper(x) FROM words", words)
 SQL_BENCH(Sql_UpperWords_Icu, icu, "SELECT upper(x) FROM words", words)
+SQL_BENCH(Sql_LowerWords_Builtin, builtin, "SELECT lower(x) FROM words", words)
+SQL_BENCH(Sql_LowerWords_Kytext, kytext, "SELECT lower(x) FROM words", words)
+SQL_BENCH(Sql_LowerWords_Icu, icu, "SELECT lower(x) FROM words", words)
+SQL_BENCH(Sql_UnaccentWords_Kytext, kytext, "SELECT unaccent(x) FROM words", words)
 
 SQL_BENCH(Sql_OrderBy_Nocase, builtin, "SELECT x FROM words ORDER BY x COLLATE NOCASE", words)
 SQL_BENCH(Sql_OrderBy_VE1200, kytext, "SELECT x FROM words ORDER BY x COLLATE VE1200", words)
@@ -275,6 +279,53 @@ BENCHMARK(Sql_PrefixSearch_Kytext)->Unit(benchmark::kMillisecond);
 
 void Sql_PrefixSearch_KytextLike(benchmark::State &s) { prefix_search(s, host::kytext, like_query); }
 BENCHMARK(Sql_PrefixSearch_KytextLike)->Unit(benchmark::kMillisecond);
+
+// ---- the text functions over a million names --------------------------------
+
+// The same million names in a table of their own, for the text functions
+// on short values: the host's per-row cost is the same for each.
+sqlite3 *names_db(host h)
+{
+    static sqlite3 *dbs[3] = {};
+    sqlite3 *&db = dbs[int(h)];
+    if (db)
+        return db;
+    db = connection(h);
+    sqlite3_exec(db, "CREATE TABLE names(name TEXT)", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *ins = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO names VALUES (?)", -1, &ins, nullptr);
+    for (const auto &n : names()) {
+        sqlite3_bind_text(ins, 1, n.data(), int(n.size()), SQLITE_STATIC);
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return db;
+}
+
+void names_query(benchmark::State &state, host h, const char *sql)
+{
+    names_db(h);
+    run(state, h, sql, names());
+}
+
+void Sql_UpperNames_Builtin(benchmark::State &s) { names_query(s, host::builtin, "SELECT upper(name) FROM names"); }
+void Sql_UpperNames_Kytext(benchmark::State &s) { names_query(s, host::kytext, "SELECT upper(name) FROM names"); }
+void Sql_UpperNames_Icu(benchmark::State &s) { names_query(s, host::icu, "SELECT upper(name) FROM names"); }
+void Sql_LowerNames_Builtin(benchmark::State &s) { names_query(s, host::builtin, "SELECT lower(name) FROM names"); }
+void Sql_LowerNames_Kytext(benchmark::State &s) { names_query(s, host::kytext, "SELECT lower(name) FROM names"); }
+void Sql_UnaccentNames_Kytext(benchmark::State &s)
+{
+    names_query(s, host::kytext, "SELECT unaccent(name) FROM names");
+}
+BENCHMARK(Sql_UpperNames_Builtin)->Unit(benchmark::kMillisecond);
+BENCHMARK(Sql_UpperNames_Kytext)->Unit(benchmark::kMillisecond);
+BENCHMARK(Sql_UpperNames_Icu)->Unit(benchmark::kMillisecond);
+BENCHMARK(Sql_LowerNames_Builtin)->Unit(benchmark::kMillisecond);
+BENCHMARK(Sql_LowerNames_Kytext)->Unit(benchmark::kMillisecond);
+BENCHMARK(Sql_UnaccentNames_Kytext)->Unit(benchmark::kMillisecond);
 
 // ---- growth: time against text length ---------------------------------------
 

@@ -86,7 +86,11 @@ TEST_F(SqliteMemory, FailedAllocationsNeverCrashOrLeak)
     for (int i = 0; i < 500; i++)
         long_like += "s_";
     long_like += "%'";
-    for (const char *sql : {"SELECT upper(?1)", "SELECT lower(?1)", "SELECT unaccent(?1)",
+    // Long enough to be measured before its result is allocated.
+    std::string long_text;
+    for (int i = 0; i < 12000; i++)
+        long_text += "Stra\u00DFe ";
+    for (const char *sql : {"SELECT upper(?1)", "SELECT lower(?1)", "SELECT unaccent(?1)", "SELECT upper(?2)",
                             "SELECT ?1 LIKE '%STRASSE%'", "SELECT ?1 < 'x' COLLATE VE1200_NOCASE", long_like.c_str()}) {
         int failures_seen = 0;
         for (long n = 1;; n++) {
@@ -94,6 +98,8 @@ TEST_F(SqliteMemory, FailedAllocationsNeverCrashOrLeak)
             sqlite3_stmt *stmt = nullptr;
             ASSERT_EQ(sqlite3_prepare_v2(db.handle(), sql, -1, &stmt, nullptr), SQLITE_OK);
             sqlite3_bind_text(stmt, 1, text.data(), int(text.size()), SQLITE_STATIC);
+            if (sqlite3_bind_parameter_count(stmt) >= 2)
+                sqlite3_bind_text(stmt, 2, long_text.data(), int(long_text.size()), SQLITE_STATIC);
             heap.allocations = 0;
             heap.fail_at = n;
             int rc = sqlite3_step(stmt);
@@ -354,6 +360,83 @@ TEST_F(SqliteMemory, TextFunctionsAgreeWithThePlainPath)
                 sqlite3_finalize(stmt);
                 ASSERT_EQ(got, kytest::plain_transform(raw, f.map, codec.unit, big_endian))
                     << f.name << " " << codec.name << " case " << n;
+            }
+        }
+    }
+}
+
+// The loop's fast paths against the plain path, in every encoding: texts
+// of words in one script each (ASCII runs of every length, so the blocks
+// of sixteen and eight bytes; two-byte runs with lone spaces between their
+// words; three-byte runs), with 0s, ill-formed bytes and unpaired
+// surrogates among them, cut at random lengths; short texts, which are
+// mapped into their most mapped form's room, and long ones, which are
+// measured first.
+TEST_F(SqliteMemory, TextFunctionsAgreeWithThePlainPathOnEveryFastPath)
+{
+    std::mt19937 rng(29);
+    const std::vector<uint32_t> scripts[] = {
+        {'a', 'Z', 'q', '0', '~', '@', '[', '`', '{', 0x7F},
+        {0xDF, 0xE9, 0x149, 0x390, 0x3B1, 0x3A3, 0x3C2, 0x430, 0x416, 0x4E9, 0x531, 0x587, 0x5D0, 0x301, 0x345},
+        {0xAC00, 0xD7A3, 0x1E9E, 0x1F88, 0x1FB3, 0x2126, 0x212A, 0xFB00, 0xFEFF, 0xFFFE, 0x3042, 0x20AC},
+        {0x10400, 0x10428, 0x1F600, 0x1E900, 0x118A0},
+    };
+    // Ill-formed pieces: UTF-8 bytes, and UTF-16 units written as they are.
+    const std::vector<std::string> utf8_bad = {"\x80", "\xC3", "\xE0\xA0", "\xED\xA0\x80", "\xF0\x9F\x98",
+                                               "\xFF", "\xC0\xAF", std::string(1, '\0')};
+    const uint16_t utf16_bad[] = {0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0};
+    struct {
+        const char *name;
+        ky_mapping map;
+    } functions[] = {{"upper", ky_toupper}, {"lower", ky_tolower}, {"unaccent", ky_tounaccent}};
+    for (size_t e = 0; e < std::size(kytest::encodings); e++) {
+        kytest::database db(kytest::encodings[e]);
+        const kytest::codec &codec = kytest::codecs[e];
+        const bool big_endian = e == 2 || (e == 3 && kytest::host_big_endian);
+        auto put = [&](std::string &out, uint32_t c) {
+            uint8_t buf[4];
+            out.append(reinterpret_cast<const char *>(buf), size_t(codec.write(c, buf) - buf));
+        };
+        auto unit = [&](std::string &out, uint16_t u) {
+            out.push_back(char(big_endian ? u >> 8 : u & 0xFF));
+            out.push_back(char(big_endian ? u & 0xFF : u >> 8));
+        };
+        for (int n = 0; n < 600; n++) {
+            const size_t target = n % 100 == 99 ? 70000 + rng() % 60000 : rng() % 300;
+            std::string raw;
+            while (raw.size() < target) {
+                const auto &script = scripts[rng() % std::size(scripts)];
+                for (size_t k = 1 + rng() % 40; k > 0; k--)
+                    put(raw, script[rng() % script.size()]);
+                switch (rng() % 8) {
+                case 0:
+                    if (codec.unit == 1)
+                        raw += utf8_bad[rng() % utf8_bad.size()];
+                    else
+                        unit(raw, utf16_bad[rng() % std::size(utf16_bad)]);
+                    break;
+                case 1:
+                    break;
+                default:
+                    put(raw, ' ');
+                }
+            }
+            raw.resize(rng() % (raw.size() + 1) / codec.unit * codec.unit);
+            std::string hex;
+            for (unsigned char c : raw)
+                hex += "0123456789ABCDEF"[c >> 4], hex += "0123456789ABCDEF"[c & 15];
+            for (const auto &f : functions) {
+                // A literal cast to text holds the bytes as they are, in the
+                // database's encoding (a bound value would lose a leading mark).
+                std::string query = std::string("SELECT ") + f.name + "(CAST(X'" + hex + "' AS TEXT))";
+                sqlite3_stmt *stmt = nullptr;
+                ASSERT_EQ(sqlite3_prepare_v2(db.handle(), query.c_str(), -1, &stmt, nullptr), SQLITE_OK);
+                ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+                const char *blob = static_cast<const char *>(sqlite3_column_blob(stmt, 0));
+                std::string got(blob ? blob : "", size_t(sqlite3_column_bytes(stmt, 0)));
+                sqlite3_finalize(stmt);
+                ASSERT_EQ(got, kytest::plain_transform(raw, f.map, codec.unit, big_endian))
+                    << f.name << " " << codec.name << " case " << n << " of " << raw.size() << " bytes";
             }
         }
     }

@@ -5,7 +5,8 @@
 // of whole characters (a mapping's replacement).
 //
 // measured_output counts what would be written; plain_output writes into
-// memory that the caller knows to be large enough. The loops give ascii()
+// memory that the caller knows to be large enough (by its scratch bytes
+// more than it writes). The loops give ascii()
 // at most sixteen codepoints at a time.
 #pragma once
 
@@ -37,8 +38,12 @@ struct measured_output {
     }
 };
 
-template <class Encoding>
+// Scratch is how many bytes past the end of what it writes the output may
+// overwrite (and leave as they are): a fast path may then store a whole
+// block and keep what it needs of it.
+template <class Encoding, size_t Scratch = 0>
 struct plain_output {
+    static constexpr size_t scratch = Scratch;
     uint8_t *out;
 
     // Exactly n bytes (at most 16), in at most two overlapping moves of a

@@ -101,6 +101,11 @@ inline constexpr auto two_byte_forms = [] {
     return forms;
 }();
 
+// Whether the output may be stored to a block at a time: by as many bytes
+// past the end of what it keeps.
+template <class Out, size_t Bytes>
+concept scratch_output = requires { Out::scratch; } && Out::scratch >= Bytes;
+
 // The ASCII run at p, up to stop, mapped; returns where it ends. Blocks of
 // sixteen bytes are read wherever the text has them (it ends at end), and
 // what of a block lies in the run and below stop is taken.
@@ -113,6 +118,14 @@ template <class Mapping, class Out>
         unsigned k = ascii_prefix16(p);
         if (size_t(stop - p) < k)
             k = unsigned(stop - p);
+        if constexpr (shift.second && scratch_output<Out, ascii_block>) {
+            shift16(p, out.out, shift.first);
+            out.out += k;
+            p += k;
+            if (k == ascii_block)
+                continue;
+            return p;
+        }
         uint8_t mapped[ascii_block];
         if constexpr (shift.second) {
             shift16(p, mapped, shift.first);
@@ -136,10 +149,15 @@ template <class Mapping, class Out>
             unsigned k = ascii_prefix8(w);
             if (size_t(stop - p) < k)
                 k = unsigned(stop - p);
-            uint8_t mapped[8];
             const uint64_t m = shift8(w, shift.first);
-            std::memcpy(mapped, &m, 8);
-            out.ascii(mapped, k);
+            if constexpr (scratch_output<Out, 8>) {
+                std::memcpy(out.out, &m, 8);
+                out.out += k;
+            } else {
+                uint8_t mapped[8];
+                std::memcpy(mapped, &m, 8);
+                out.ascii(mapped, k);
+            }
             p += k;
             if (k < 8)
                 return p;
@@ -190,6 +208,34 @@ template <class Text, class Mapping, class Out>
 {
     Out out = output;
     while (p < stop) {
+        if constexpr (Text::utf8 && scratch_output<Out, ascii_block> && ascii_shift_of<Mapping>().second) {
+            // Text of ASCII and two-byte characters mixed (a word of French
+            // or of Cyrillic, the spaces between them) without a branch on
+            // which comes next: at each step the ASCII run at p (of 0 to
+            // 16 bytes) stored as a block, then the two-byte character
+            // after it as its form.
+            while (size_t(stop - p) > ascii_block) {
+                const unsigned k = ascii_prefix16(p);
+                shift16(p, out.out, ascii_shift_of<Mapping>().first);
+                out.out += k;
+                p += k;
+                if (k == ascii_block)
+                    continue;
+                if (!utf8_two_byte_at(p))
+                    break;
+                const uint32_t c = (p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu);
+                const two_byte_form &form = two_byte_forms<Mapping>[c];
+                if (form.length != several_characters) {
+                    std::memcpy(out.out, &form, sizeof form);
+                    out.out += form.length;
+                } else {
+                    map_character<Mapping>(c, p, 2, out);
+                }
+                p += 2;
+            }
+            if (p >= stop)
+                break;
+        }
         const size_t avail = size_t(end - p);
         if constexpr (Text::utf8) {
             const uint8_t b = *p;
@@ -209,7 +255,14 @@ template <class Text, class Mapping, class Out>
                 do {
                     const uint32_t c = (p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu);
                     const two_byte_form &form = two_byte_forms<Mapping>[c];
-                    if (form.length == 2)
+                    if constexpr (scratch_output<Out, sizeof form>) {
+                        if (form.length != several_characters) {
+                            std::memcpy(out.out, &form, sizeof form);
+                            out.out += form.length;
+                        } else {
+                            map_character<Mapping>(c, p, 2, out);
+                        }
+                    } else if (form.length == 2)
                         out.bytes(form.bytes, 2);  // most often: the length known here
                     else if (form.length != several_characters)
                         out.bytes(form.bytes, form.length);

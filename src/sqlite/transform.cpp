@@ -1,163 +1,130 @@
-// The text functions. One routine, instantiated per encoding and mapping,
-// maps the text codepoint by codepoint and encodes the result: into a
-// buffer on the stack when it is short, then copied into a result sized
-// exactly; otherwise in two passes, one measuring and one writing into the
-// result. ASCII, which every mapping maps to ASCII, is mapped by table;
-// what maps to itself is copied, ill-formed bytes included.
+// The text functions: the library's mapping loop (mappings/map_text.hpp)
+// over the host's values, keeping the bytes of every ill-formed subpart as
+// the host's own functions do. This file reads the value, holds the result
+// to the host's limits and hands it over.
+//
+// One allocation per result. A text whose most mapped form is short gets
+// that much room, is mapped into it at once and is handed over as it is:
+// no measuring pass, no copy, no shrinking (the host's realloc costs a
+// short result more than its mapping). A long one is measured first and given
+// exactly its room, so that the result of a text of hundreds of megabytes
+// takes no more than its own length.
 #include <cstring>
+#include <type_traits>
 
 #include "encodings.hpp"
-#include "encodings/encoders.hpp"
+#include "encodings/plain_output.hpp"
 #include "handlers.hpp"
+#include "mappings/map_text.hpp"
 #include "mappings/mapping_kinds.hpp"
 
 namespace {
 
 using namespace ky::sqlite;
 
-// Feeds the mapped text (bytes long, whole units, every one of them, 0s
-// included) to out, which takes ASCII bytes, bytes to copy and
-// replacements. A sequence that maps to itself, well-formed or not, is
-// copied as it is; so the bytes of a maximal ill-formed subpart (an
-// unpaired surrogate too) come out unchanged, as from the host's own
-// functions. The sink is held by value: as a local its position stays in a
-// register, which the byte stores it makes could otherwise alias.
-template <class Enc, class Mapping, class Out>
-Out map_text(const uint8_t *text, size_t bytes, Out out)
-{
-    const uint8_t *end = text + bytes;
-    for (const uint8_t *p = text; p < end;) {
-        uint32_t unit = Enc::ascii_candidate(p);
-        if (unit < 0x80) {
-            out.ascii(Mapping::ascii[unit]);
-            p += Enc::unit_bytes;
-            continue;
-        }
-        const ky::sequence s = Enc::decoding::at(p, end);
-        const uint8_t *replacement = s.well_formed ? Mapping::map(s.cp) : nullptr;
-        if (replacement == nullptr)
-            out.copy(p, s.length);
-        else
-            out.replacement(replacement);
-        p += s.length;
-    }
-    return out;
-}
-
-// Replacements are UTF-8: copied as they are into UTF-8, re-encoded into
-// UTF-16.
+// The loop's view of a host encoding: the same byte order, ill-formed
+// subparts kept.
 template <class Enc>
-struct measure {
-    uint64_t bytes = 0;
-    void ascii(uint8_t) { bytes += Enc::unit_bytes; }
-    void copy(const uint8_t *, size_t n) { bytes += n; }
-    void replacement(const uint8_t *s)
-    {
-        if constexpr (Enc::unit_bytes == 1) {
-            while (*s++)
-                bytes++;
-        } else {
-            for (uint32_t r; (s = ky_utf8_read(s, &r)), r != 0;)
-                bytes += Enc::length(r);
-        }
-    }
-};
+using mapped_text = std::conditional_t<Enc::unit_bytes == 1, ky::utf8_text<ky::ill_formed::kept>,
+                                       ky::utf16_text<std::is_base_of_v<utf16_base<true>, Enc>, ky::ill_formed::kept>>;
 
-template <class Enc>
-struct write {
-    uint8_t *out;
-    void ascii(uint8_t b) { out = Enc::put_ascii(b, out); }
-    void copy(const uint8_t *s, size_t n)
-    {
-        for (size_t i = 0; i < n; i++)
-            *out++ = s[i];
-    }
-    void replacement(const uint8_t *s)
-    {
-        if constexpr (Enc::unit_bytes == 1) {
-            while (*s)
-                *out++ = *s++;
-        } else {
-            for (uint32_t r; (s = ky_utf8_read(s, &r)), r != 0;)
-                out = Enc::put(r, out);
-        }
-    }
-};
-
-// A result never takes more than three times the bytes of its text: no
-// replacement is longer than three times its codepoint, in UTF-8 or UTF-16
-// (what is copied keeps its length).
-constexpr size_t stack_bytes = 16384;
-constexpr uint64_t growth = 3;
-
-template <class Table>
-constexpr bool replacements_within_growth()
+// The least g such that no replacement in the table takes more than g
+// times its codepoint's bytes, in UTF-8 (Utf16 false) or UTF-16. What is
+// copied (ASCII, ill-formed bytes, what maps to itself) keeps its length.
+template <class Table, bool Utf16>
+constexpr uint64_t growth_in()
 {
+    uint64_t g = 1;
     for (uint32_t i = 0; i < Table::size; i++) {
-        uint64_t utf8_bytes = 0, utf16_bytes = 0;
+        uint64_t bytes = 0;
         for (uint32_t v = Table::values[i]; Table::pool[v] != 0; v++) {
             const uint8_t b = Table::pool[v];
-            utf8_bytes++;
-            if (!ky::utf8_continuation(b))
-                utf16_bytes += b >= 0xF0 ? 4 : 2;
+            if (!Utf16)
+                bytes++;
+            else if (!ky::utf8_continuation(b))
+                bytes += b >= 0xF0 ? 4 : 2;
         }
-        if (utf8_bytes > growth * ky::utf8_length(Table::keys[i]) ||
-            utf16_bytes > growth * ky::utf16_length(Table::keys[i]))
-            return false;
+        const uint64_t k = Utf16 ? ky::utf16_length(Table::keys[i]) : ky::utf8_length(Table::keys[i]);
+        if ((bytes + k - 1) / k > g)
+            g = (bytes + k - 1) / k;
     }
-    return true;
+    return g;
 }
 
-static_assert(replacements_within_growth<ky::upper_table>() && replacements_within_growth<ky::lower_table>() &&
-              replacements_within_growth<ky::unaccent_table>() &&
-              replacements_within_growth<ky::supplementary_upper_table>() &&
-              replacements_within_growth<ky::supplementary_lower_table>());
+template <bool Utf16>
+constexpr uint64_t max_growth()
+{
+    const uint64_t g[] = {growth_in<ky::upper_table, Utf16>(), growth_in<ky::lower_table, Utf16>(),
+                          growth_in<ky::unaccent_table, Utf16>(), growth_in<ky::supplementary_upper_table, Utf16>(),
+                          growth_in<ky::supplementary_lower_table, Utf16>()};
+    uint64_t m = 1;
+    for (uint64_t x : g)
+        m = x > m ? x : m;
+    return m;
+}
+
+// The most bytes of result per byte of text, in each encoding.
+template <class Enc>
+inline constexpr uint64_t growth = max_growth<Enc::unit_bytes == 2>();
+
+static_assert(growth<utf8> >= ky::upper_mapping::growth && growth<utf8> >= ky::lower_mapping::growth &&
+              growth<utf8> >= ky::unaccent_mapping::growth);
 
 static_assert(ky::upper_mapping::ascii[0] == 0 && ky::lower_mapping::ascii[0] == 0 &&
                   ky::unaccent_mapping::ascii[0] == 0,
               "a 0 in the text maps to itself");
 
+// Texts up to this long get their most mapped form's room at once: little
+// enough to leave unused for the life of a result.
+constexpr size_t bound_bytes = size_t(1) << 16;
+
+// The loop may store a block of sixteen bytes where it keeps fewer.
+constexpr size_t scratch = ky::ascii_block;
+
+template <class Enc, class Mapping, class Out>
+[[gnu::always_inline]] inline void map_into(const uint8_t *text, size_t bytes, Out &out)
+{
+    ky::map_text<mapped_text<Enc>, Mapping>(text, text + bytes, text + bytes, out);
+}
+
 template <class Enc, class Mapping>
 void transform(sqlite3_context *ctx, const uint8_t *text, size_t text_bytes)
 {
-    uint8_t stack[stack_bytes];
-    uint64_t bytes;
-    const bool short_text = text_bytes * growth + Enc::terminator <= stack_bytes;
-    if (short_text) {
+    using encoding = typename mapped_text<Enc>::encoding;
+    uint64_t room;
+    if (text_bytes <= bound_bytes) {
         // Too short to strain memory: the host's result routine holds it
         // to the length limit.
-        bytes = uint64_t(map_text<Enc, Mapping>(text, text_bytes, write<Enc>{stack}).out - stack);
+        room = text_bytes * growth<Enc>;
     } else {
-        bytes = map_text<Enc, Mapping>(text, text_bytes, measure<Enc>{}).bytes;
-        if (bytes > uint64_t(sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1))) {
+        ky::measured_output<encoding> m;
+        map_into<Enc, Mapping>(text, text_bytes, m);
+        room = m.length;
+        if (room > uint64_t(sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1))) {
             sqlite3_result_error_toobig(ctx);
             return;
         }
     }
-    // A short result is looked at before it is placed; a long one is
-    // written after room for the mark, and moved down when it needs none.
-    const bool short_marked = short_text && Enc::reads_as_mark(stack, size_t(bytes));
-    const size_t room = short_text ? (short_marked ? Enc::mark_bytes : 0) : Enc::mark_bytes;
-    auto *result = static_cast<uint8_t *>(sqlite3_malloc64(bytes + room + Enc::terminator));
+    // Room too for a mark in front, the terminator and the loop's scratch.
+    auto *result = static_cast<uint8_t *>(sqlite3_malloc64(room + Enc::mark_bytes + Enc::terminator + scratch));
     if (result == nullptr) {
         sqlite3_result_error_nomem(ctx);
         return;
     }
-    if (short_text)
-        std::memcpy(result + room, stack, size_t(bytes));
-    else
-        map_text<Enc, Mapping>(text, text_bytes, write<Enc>{result + room});
-    size_t mark = 0;
-    if (room != 0 && Enc::reads_as_mark(result + room, size_t(bytes))) {
+    ky::plain_output<encoding, scratch> out{result};
+    map_into<Enc, Mapping>(text, text_bytes, out);
+    size_t bytes = size_t(out.out - result);
+    if (Enc::reads_as_mark(result, bytes)) {
+        // Rare: a result that would read as beginning with a mark keeps its
+        // first character behind a mark of its own order.
+        std::memmove(result + Enc::mark_bytes, result, bytes);
         Enc::put_mark(result);
-        mark = room;
-    } else if (room != 0) {
-        std::memmove(result, result + room, size_t(bytes));
+        bytes += Enc::mark_bytes;
     }
-    std::memset(result + mark + bytes, 0, Enc::terminator);
+    std::memset(result + bytes, 0, Enc::terminator);
     // Within the length limit, which is an int (a mark may take the result
     // past it, which the host reports).
-    Enc::result(ctx, result, int(mark + bytes));
+    Enc::result(ctx, result, int(bytes));
 }
 
 // upper(X), lower(X), unaccent(X): X as the text the host makes of it (a

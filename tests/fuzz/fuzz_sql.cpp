@@ -93,6 +93,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fuzz::check(sqlite3_column_int(stmt, i) == 1, "every text matches itself");
     }
     sqlite3_finalize(stmt);
+    // The first text repeated past what the text functions map into their
+    // most mapped form's room: a long text is measured first.
+    if (!a.empty()) {
+        kytest::bytes long_text;
+        while (long_text.size() <= (size_t(1) << 16))
+            long_text.insert(long_text.end(), a.begin(), a.end());
+        if (sqlite3_prepare_v2(db, "SELECT upper(?1), lower(?1), unaccent(?1), CAST(?1 AS BLOB)", -1, &stmt, nullptr) !=
+            SQLITE_OK)
+            fuzz::fail(sqlite3_errmsg(db));
+        bind(1, long_text);
+        if (sqlite3_step(stmt) == SQLITE_ROW) {
+            const size_t unit = kytest::codecs[e].unit;
+            std::string held = column_bytes(stmt, 3);
+            held.resize(held.size() / unit * unit);
+            const ky_mapping maps[] = {ky_toupper, ky_tolower, ky_tounaccent};
+            for (int i = 0; i < 3; i++)
+                fuzz::check(column_bytes(stmt, i) == kytest::plain_transform(held, maps[i], unit, big_endian),
+                            "the text functions on a long text map as the plain model");
+        }
+        sqlite3_finalize(stmt);
+    }
     sqlite3_close(db);
     return 0;
 }
