@@ -41,21 +41,41 @@ inline constexpr auto folded_weight_below_0x800 = [] {
     return t;
 }();
 
-template <class TextReader>
-int32_t weight_alone(uint32_t c)
+// Above U+0800, through the fold lookup itself, which also knows the folds
+// above the Basic Multilingual Plane; apart, as it is rare.
+[[gnu::noinline]] inline int32_t folded_weight_above_0x800(uint32_t c)
 {
-    if constexpr (!TextReader::maps)
-        return ducet_weight(c);
-    else if (c < 0x800)
-        return folded_weight_below_0x800[c];
-    // Through the fold lookup itself, which also knows the folds above the
-    // Basic Multilingual Plane.
     const uint8_t *f = fold_of(c);
     if (f == nullptr)
         return ducet_weight(c);
     const sequence s = utf8_sequence_at(f, 4);
     return f[s.length] == 0 ? ducet_weight(s.cp) : -1;
 }
+
+template <class TextReader>
+int32_t weight_alone(uint32_t c)
+{
+    if constexpr (!TextReader::maps)
+        return ducet_weight(c);
+    else
+        return c < 0x800 ? folded_weight_below_0x800[c] : folded_weight_above_0x800(c);
+}
+
+// The weights of ASCII as the reader reads it (folded or not), one small
+// table for the comparisons that ASCII decides, which are most.
+template <class TextReader>
+inline constexpr auto ascii_weight = [] {
+    std::array<uint16_t, 0x80> t{};
+    for (uint32_t c = 0; c < 0x80; c++)
+        t[c] = uint16_t(TextReader::maps ? folded_weight(c) : ducet_weight(c));
+    return t;
+}();
+static_assert([] {
+    for (uint32_t c = 0; c < 0x80; c++)
+        if (folded_weight(c) < 0 || folded_weight(c) != int32_t(uint16_t(folded_weight(c))))
+            return false;
+    return true;
+}(), "every ASCII character folds to one codepoint whose weight fits in 16 bits");
 
 // The comparison from the boundary on, apart: it is rarely needed, and
 // inlined it would make every comparison save the registers it uses.
@@ -81,6 +101,17 @@ int bounded_coll(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t 
     const size_t same = Decoding::boundary_before(lhs, p);
     if (same == n)
         return lhs_len == rhs_len ? 0 : lhs_len < rhs_len ? -1 : 1;
+    // ASCII on both sides: a whole character in every encoding.
+    if (same + Decoding::unit_bytes <= n) {
+        const uint32_t x = Decoding::unit_at(lhs + same), y = Decoding::unit_at(rhs + same);
+        if ((x | y) < 0x80) {
+            const auto &w = coll_detail::ascii_weight<text_reader>;
+            const int32_t wx = w[x], wy = w[y];
+            if (wx != wy)
+                return (wx > wy) - (wx < wy);
+            return coll_detail::compare_from<text_reader>(lhs + same, lhs + lhs_len, rhs + same, rhs + rhs_len);
+        }
+    }
     // The first characters that differ, when each maps to one codepoint.
     const sequence a = Decoding::at(lhs + same, lhs + lhs_len);
     const sequence b = Decoding::at(rhs + same, rhs + rhs_len);
