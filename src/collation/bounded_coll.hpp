@@ -89,12 +89,28 @@ template <class TextReader>
 
 // The comparison from the boundary same (below both lengths) on, where
 // the characters there are not both ASCII, or weigh alike: apart, so that
-// the comparisons that ASCII decides need no registers saved.
+// the comparisons that ASCII decides need no registers saved. ASCII on
+// both sides goes on in place (what folds alike, 'a' and 'A', and what
+// weighs alike); then the first characters that are not both ASCII decide
+// at once when their weights differ.
 template <class Decoding, template <class> class Reader>
 [[gnu::noinline]] int compare_apart(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len,
                                     size_t same)
 {
     using text_reader = Reader<Decoding>;
+    constexpr size_t unit = Decoding::unit_bytes;
+    const size_t n = lhs_len < rhs_len ? lhs_len : rhs_len;
+    const auto &w = ascii_weight<text_reader>;
+    for (; same + unit <= n; same += unit) {
+        const uint32_t x = Decoding::unit_at(lhs + same), y = Decoding::unit_at(rhs + same);
+        if ((x | y) >= 0x80)
+            break;
+        if (w[x] != w[y])
+            return w[x] > w[y] ? 1 : -1;
+    }
+    // Only ASCII before the end of the shorter: what holds more sorts after.
+    if (same == n)
+        return lhs_len == rhs_len ? 0 : lhs_len < rhs_len ? -1 : 1;
     // The first characters that differ, when each maps to one codepoint.
     const sequence a = Decoding::at(lhs + same, lhs + lhs_len);
     const sequence b = Decoding::at(rhs + same, rhs + rhs_len);
