@@ -87,43 +87,6 @@ template <class TextReader>
     return collate(left, right, ducet_weigher{});
 }
 
-// The comparison from the boundary same (below both lengths) on, where
-// the characters there are not both ASCII, or weigh alike: apart, so that
-// the comparisons that ASCII decides need no registers saved. ASCII on
-// both sides goes on in place (what folds alike, 'a' and 'A', and what
-// weighs alike); then the first characters that are not both ASCII decide
-// at once when their weights differ.
-template <class Decoding, template <class> class Reader>
-[[gnu::noinline]] int compare_apart(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len,
-                                    size_t same)
-{
-    using text_reader = Reader<Decoding>;
-    constexpr size_t unit = Decoding::unit_bytes;
-    const size_t n = lhs_len < rhs_len ? lhs_len : rhs_len;
-    const auto &w = ascii_weight<text_reader>;
-    for (; same + unit <= n; same += unit) {
-        const uint32_t x = Decoding::unit_at(lhs + same), y = Decoding::unit_at(rhs + same);
-        if ((x | y) >= 0x80)
-            break;
-        if (w[x] != w[y])
-            return w[x] > w[y] ? 1 : -1;
-    }
-    // Only ASCII before the end of the shorter: what holds more sorts after.
-    if (same == n)
-        return lhs_len == rhs_len ? 0 : lhs_len < rhs_len ? -1 : 1;
-    // The first characters that differ, when each maps to one codepoint.
-    const sequence a = Decoding::at(lhs + same, lhs + lhs_len);
-    const sequence b = Decoding::at(rhs + same, rhs + rhs_len);
-    if (a.cp != b.cp) {
-        const int32_t wu = weight_alone<text_reader>(a.cp), wv = weight_alone<text_reader>(b.cp);
-        // The sign without a branch: a sort's comparisons go either way at
-        // random, and the caller branches on the result anyway.
-        if (wu >= 0 && wv >= 0 && wu != wv)
-            return (wu > wv) - (wu < wv);
-    }
-    return compare_from<text_reader>(lhs + same, lhs + lhs_len, rhs + same, rhs + rhs_len);
-}
-
 }  // namespace coll_detail
 
 // Returns -1, 0 or 1: the order of the texts read with Decoding (a bounded
@@ -132,21 +95,35 @@ template <class Decoding, template <class> class Reader>
 template <class Decoding, template <class> class Reader>
 int bounded_coll(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len)
 {
+    using text_reader = Reader<Decoding>;
     const size_t n = lhs_len < rhs_len ? lhs_len : rhs_len;
-    const size_t same = Decoding::boundary_before(lhs, first_difference(lhs, rhs, n));
+    const size_t p = first_difference(lhs, rhs, n);
+    const size_t same = Decoding::boundary_before(lhs, p);
+    if (same == n)
+        return lhs_len == rhs_len ? 0 : lhs_len < rhs_len ? -1 : 1;
+    // ASCII on both sides: a whole character in every encoding.
     if (same + Decoding::unit_bytes <= n) {
-        // ASCII on both sides: a whole character in every encoding.
         const uint32_t x = Decoding::unit_at(lhs + same), y = Decoding::unit_at(rhs + same);
         if ((x | y) < 0x80) {
-            const auto &w = coll_detail::ascii_weight<Reader<Decoding>>;
+            const auto &w = coll_detail::ascii_weight<text_reader>;
             const int32_t wx = w[x], wy = w[y];
             if (wx != wy)
                 return (wx > wy) - (wx < wy);
+            return coll_detail::compare_from<text_reader>(lhs + same, lhs + lhs_len, rhs + same, rhs + rhs_len);
         }
-    } else if (same == n) {
-        return lhs_len == rhs_len ? 0 : lhs_len < rhs_len ? -1 : 1;
     }
-    return coll_detail::compare_apart<Decoding, Reader>(lhs, lhs_len, rhs, rhs_len, same);
+    // The first characters that differ, when each maps to one codepoint.
+    const sequence a = Decoding::at(lhs + same, lhs + lhs_len);
+    const sequence b = Decoding::at(rhs + same, rhs + rhs_len);
+    if (a.cp != b.cp) {
+        using coll_detail::weight_alone;
+        const int32_t wu = weight_alone<text_reader>(a.cp), wv = weight_alone<text_reader>(b.cp);
+        // The sign without a branch: a sort's comparisons go either way at
+        // random, and the caller branches on the result anyway.
+        if (wu >= 0 && wv >= 0 && wu != wv)
+            return (wu > wv) - (wu < wv);
+    }
+    return coll_detail::compare_from<text_reader>(lhs + same, lhs + lhs_len, rhs + same, rhs + rhs_len);
 }
 
 }  // namespace ky

@@ -57,13 +57,13 @@ inline size_t first_difference(const uint8_t *a, const uint8_t *b, size_t n)
     return p;
 }
 
-// The boundary to read from, of two texts whose first p bytes are a's, when
-// the byte before p is not ASCII: where the sequence that the bytes at p
-// may belong to begins, or p itself where the sequences before it end
-// there whatever follows. Apart: inlined, it would make every comparison
-// save the registers it uses.
-[[gnu::noinline]] inline size_t utf8_boundary_after_non_ascii(const uint8_t *a, size_t p)
+// The boundary to read from, of two texts whose first p bytes are a's: p
+// itself where the sequences before it end there whatever follows, else
+// where the sequence that the bytes at p may belong to begins.
+inline size_t utf8_boundary_before(const uint8_t *a, size_t p)
 {
+    if (p == 0 || a[p - 1] < 0x80)
+        return p;
     // A run of more than three continuation bytes before p holds subparts
     // of one byte at its end: p is a boundary whatever follows.
     for (size_t k = 1; k <= 4 && k <= p; k++) {
@@ -75,23 +75,6 @@ inline size_t first_difference(const uint8_t *a, const uint8_t *b, size_t n)
         return s.length < k || (s.well_formed && s.length == k) ? p : p - k;
     }
     return p;
-}
-
-// The boundary to read from, of two texts whose first p bytes are a's: p
-// itself where the sequences before it end there whatever follows, else
-// where the sequence that the bytes at p may belong to begins.
-inline size_t utf8_boundary_before(const uint8_t *a, size_t p)
-{
-    if (p == 0 || a[p - 1] < 0x80)
-        return p;
-    // The two-byte sequences of Latin, Greek and Cyrillic in place: a lead
-    // of two bytes just before p begins the sequence that byte p belongs
-    // to, one before its continuation byte ends a sequence at p.
-    if (uint8_t(a[p - 1] - 0xC2) < 0x1E)
-        return p - 1;
-    if (p >= 2 && utf8_two_byte_at(a + p - 2))
-        return p;
-    return utf8_boundary_after_non_ascii(a, p);
 }
 
 // The same for UTF-16 texts: the start of the unit that byte p belongs to,
