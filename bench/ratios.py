@@ -27,14 +27,14 @@ for path in paths:
             times[name] = b["real_time"]
             if b.get("bytes_per_second", 1) == 0:
                 no_data.append(name)
+            if "bytes_per_second" in b:
+                rates[name] = b["bytes_per_second"]
 
 if no_data:
     sys.exit(f"bench/ratios.py: {len(no_data)} benchmarks processed no bytes ({', '.join(no_data[:5])}"
              f"{', ...' if len(no_data) > 5 else ''}): the corpus is missing or empty; no figures reported")
 if smoke:
     print("Smoke run: one brief pass, to check that every benchmark runs; no goal is judged.\n")
-            if "bytes_per_second" in b:
-                rates[name] = b["bytes_per_second"]
 
 # (what, kytext, peer, kind, goal): "at_most" bounds kytext time / peer time,
 # "at_least" bounds peer time / kytext time (how many times faster); "info"
