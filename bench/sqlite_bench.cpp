@@ -161,6 +161,33 @@ SQL_BENCH(Sql_OrderBy_VE1200, kytext, "SELECT x FROM words ORDER BY x COLLATE VE
 SQL_BENCH(Sql_OrderBy_VE1200Nocase, kytext, "SELECT x FROM words ORDER BY x COLLATE VE1200_NOCASE", words)
 SQL_BENCH(Sql_OrderBy_IcuRoot, icu, "SELECT x FROM words ORDER BY x COLLATE ICU_ROOT", words)
 
+// CREATE INDEX under each collation: the index built, timed, then dropped,
+// untimed.
+void create_index(benchmark::State &state, sqlite3 *db, const char *table, const char *collation,
+                  const std::vector<std::string> &data)
+{
+    const std::string create = std::string("CREATE INDEX bench_index ON ") + table + "(x COLLATE " + collation + ")";
+    for (auto _ : state) {
+        if (sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            state.SkipWithError(sqlite3_errmsg(db));
+            return;
+        }
+        state.PauseTiming();
+        sqlite3_exec(db, "DROP INDEX bench_index", nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * bench::total_bytes(data)));
+}
+
+#define INDEX_BENCH(name, h, collation) \
+    void name(benchmark::State &s) { create_index(s, connection(host::h), "words", collation, bench::words()); } \
+    BENCHMARK(name)->Unit(benchmark::kMillisecond);
+
+INDEX_BENCH(Sql_Index_Nocase, builtin, "NOCASE")
+INDEX_BENCH(Sql_Index_VE1200, kytext, "VE1200")
+INDEX_BENCH(Sql_Index_VE1200Nocase, kytext, "VE1200_NOCASE")
+INDEX_BENCH(Sql_Index_IcuRoot, icu, "ICU_ROOT")
+
 SQL_BENCH(Sql_LikeAb_Builtin, builtin, "SELECT count(*) FROM lines WHERE x LIKE '%ab%'", lines)
 SQL_BENCH(Sql_LikeAb_Kytext, kytext, "SELECT count(*) FROM lines WHERE x LIKE '%ab%'", lines)
 SQL_BENCH(Sql_LikeAb_Icu, icu, "SELECT count(*) FROM lines WHERE x LIKE '%ab%'", lines)
@@ -326,6 +353,64 @@ BENCHMARK(Sql_UpperNames_Icu)->Unit(benchmark::kMillisecond);
 BENCHMARK(Sql_LowerNames_Builtin)->Unit(benchmark::kMillisecond);
 BENCHMARK(Sql_LowerNames_Kytext)->Unit(benchmark::kMillisecond);
 BENCHMARK(Sql_UnaccentNames_Kytext)->Unit(benchmark::kMillisecond);
+
+// ---- ORDER BY and CREATE INDEX over a million rows ---------------------------
+
+// The million names of the prefix search in a table of their own, one
+// connection per host.
+sqlite3 *million(host h)
+{
+    static sqlite3 *dbs[3] = {};
+    sqlite3 *&db = dbs[int(h)];
+    if (db)
+        return db;
+    db = open(h);
+    sqlite3_exec(db, "CREATE TABLE million(x TEXT); BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *ins = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO million VALUES (?)", -1, &ins, nullptr);
+    for (const auto &n : names()) {
+        sqlite3_bind_text(ins, 1, n.data(), int(n.size()), SQLITE_STATIC);
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return db;
+}
+
+void order_million(benchmark::State &state, host h, const char *collation)
+{
+    sqlite3 *db = million(h);
+    sqlite3_stmt *stmt = nullptr;
+    const std::string sql = std::string("SELECT x FROM million ORDER BY x COLLATE ") + collation;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(db));
+        return;
+    }
+    for (auto _ : state) {
+        size_t n = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            n += size_t(sqlite3_column_bytes(stmt, 0));
+        sqlite3_reset(stmt);
+        benchmark::DoNotOptimize(n);
+    }
+    sqlite3_finalize(stmt);
+    state.SetBytesProcessed(int64_t(state.iterations() * bench::total_bytes(names())));
+}
+
+#define MILLION_BENCH(name, h, collation) \
+    void Sql_OrderByMillion_##name(benchmark::State &s) { order_million(s, host::h, collation); } \
+    BENCHMARK(Sql_OrderByMillion_##name)->Unit(benchmark::kMillisecond); \
+    void Sql_IndexMillion_##name(benchmark::State &s) \
+    { \
+        create_index(s, million(host::h), "million", collation, names()); \
+    } \
+    BENCHMARK(Sql_IndexMillion_##name)->Unit(benchmark::kMillisecond);
+
+MILLION_BENCH(Nocase, builtin, "NOCASE")
+MILLION_BENCH(VE1200, kytext, "VE1200")
+MILLION_BENCH(VE1200Nocase, kytext, "VE1200_NOCASE")
+MILLION_BENCH(IcuRoot, icu, "ICU_ROOT")
 
 // ---- growth: time against text length ---------------------------------------
 

@@ -320,6 +320,32 @@ TEST(Sqlite, CollationsInEveryEncoding)
     }
 }
 
+// A 0 inside a value is a character, as under BINARY: values that differ
+// after it are different values, which a UNIQUE column under either
+// collation stores both of, and which order by what follows the 0.
+TEST(Sqlite, CollationsTakeAZeroForACharacter)
+{
+    for (const char *enc : kytest::encodings) {
+        database db(enc);
+        for (const char *coll : {"VE1200", "VE1200_NOCASE"}) {
+            const std::string c = std::string(" COLLATE ") + coll;
+            EXPECT_EQ(db.text("SELECT char(97, 0, 98) = char(97, 0, 99)" + c), "0") << enc << c;
+            EXPECT_EQ(db.text("SELECT char(97, 0, 98) < char(97, 0, 99)" + c), "1") << enc << c;
+            EXPECT_EQ(db.text("SELECT char(97, 0) > 'a'" + c), "1") << enc << c;
+            const bool folded = std::string(coll) == "VE1200_NOCASE";
+            EXPECT_EQ(db.text("SELECT char(97, 0, 66) = char(97, 0, 98)" + c), folded ? "1" : "0") << enc << c;
+            db.exec("CREATE TABLE u(x TEXT" + c + " UNIQUE)");
+            db.exec("INSERT INTO u VALUES (char(97, 0, 99)), (char(97, 0, 98)), (char(97, 0)), ('a')");
+            EXPECT_EQ(db.text("SELECT count(*) FROM u"), "4") << enc << c;
+            EXPECT_EQ(db.text("SELECT group_concat(hex(CAST(x AS BLOB)), ' ') FROM (SELECT x FROM u ORDER BY x)"),
+                      db.text("SELECT hex(CAST('a' AS BLOB)) || ' ' || hex(CAST(char(97, 0) AS BLOB)) || ' ' || "
+                              "hex(CAST(char(97, 0, 98) AS BLOB)) || ' ' || hex(CAST(char(97, 0, 99) AS BLOB))"))
+                << enc << c;
+            db.exec("DROP TABLE u");
+        }
+    }
+}
+
 // The callbacks read keys within their lengths only, whatever the bytes,
 // each maximal ill-formed subpart as one U+FFFD.
 TEST(Sqlite, CollationKeysAreReadWithinTheirLengths)

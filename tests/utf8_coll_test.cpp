@@ -1,11 +1,15 @@
-// The direct comparators: equal to ky_strncoll and ky_strcasencoll on
+// The direct comparators and the SQL collations (the same algorithm in
+// all four encodings): equal to ky_strncoll and ky_strcasencoll on
 // well-formed text without 0s, and to a plain model (weights of the model's
 // codepoints, or of their folds, compared in turn) on arbitrary bytes,
 // every cut of both texts; texts that share long prefixes, where the
 // comparison starts after them.
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "direct_model.hpp"
+#include "sqlite/collations.hpp"
 
 using kytest::bytes;
 using kytest::heap_text;
@@ -14,10 +18,10 @@ namespace {
 
 int sign(int x) { return (x > 0) - (x < 0); }
 
-std::vector<int32_t> model_weights(const bytes &b, bool folded)
+std::vector<int32_t> model_weights(const std::vector<kytest::model_char> &chars, bool folded)
 {
     std::vector<int32_t> w;
-    for (const auto &c : kytest::model_utf8(b.data(), b.size())) {
+    for (const auto &c : chars) {
         const uint8_t *f = folded ? ky_tofold(c.cp) : nullptr;
         if (f == nullptr) {
             w.push_back(ky_ducet_weight(c.cp, nullptr, nullptr));
@@ -29,10 +33,58 @@ std::vector<int32_t> model_weights(const bytes &b, bool folded)
     return w;
 }
 
+std::vector<int32_t> model_weights(const bytes &b, bool folded)
+{
+    return model_weights(kytest::model_utf8(b.data(), b.size()), folded);
+}
+
 int model_coll(const bytes &a, const bytes &b, bool folded)
 {
     const auto x = model_weights(a, folded), y = model_weights(b, folded);
     return x < y ? -1 : x > y ? 1 : 0;
+}
+
+// The SQL collations of one encoding, as the host calls them, and the
+// model's reading of that encoding.
+using sql_collation = int (*)(void *, int, const void *, int, const void *);
+struct sql_encoding {
+    const kytest::codec &codec;
+    sql_collation coll, casecoll;
+    bool utf16, big_endian;
+};
+
+const sql_encoding sql_encodings[] = {
+    {kytest::codecs[0], ky_sqlite3_coll_utf8, ky_sqlite3_casecoll_utf8, false, false},
+    {kytest::codecs[1], ky_sqlite3_coll_utf16le, ky_sqlite3_casecoll_utf16le, true, false},
+    {kytest::codecs[2], ky_sqlite3_coll_utf16be, ky_sqlite3_casecoll_utf16be, true, true},
+    {kytest::codecs[3], ky_sqlite3_coll_utf16he, ky_sqlite3_casecoll_utf16he, true,
+     std::endian::native == std::endian::big},
+};
+
+int sql_coll(const sql_encoding &e, const bytes &a, const bytes &b, bool folded)
+{
+    heap_text x(a), y(b);
+    int r = (folded ? e.casecoll : e.coll)(nullptr, int(x.size()), x.data(), int(y.size()), y.data());
+    EXPECT_TRUE(r >= -1 && r <= 1);
+    return r;
+}
+
+int sql_model(const sql_encoding &e, const bytes &a, const bytes &b, bool folded)
+{
+    auto read = [&](const bytes &t) {
+        return e.utf16 ? kytest::model_utf16(t.data(), t.size(), e.big_endian) : kytest::model_utf8(t.data(), t.size());
+    };
+    const auto x = model_weights(read(a), folded), y = model_weights(read(b), folded);
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+void expect_sql_model(const sql_encoding &e, const bytes &a, const bytes &b)
+{
+    for (bool folded : {false, true}) {
+        const int r = sql_coll(e, a, b, folded);
+        ASSERT_EQ(r, sql_model(e, a, b, folded)) << e.codec.name << (folded ? " casecoll" : " coll");
+        ASSERT_EQ(sql_coll(e, b, a, folded), -r) << e.codec.name;
+    }
 }
 
 int coll(const bytes &a, const bytes &b, bool folded)
@@ -138,4 +190,72 @@ TEST(Utf8Coll, WellFormedAsTheCallbackComparators)
     for (size_t i = 0; i < words.size(); i++)
         for (size_t j = i; j < words.size(); j += 7)
             expect_callbacks(kytest::utf8(words[i]), kytest::utf8(words[j]));
+}
+
+TEST(Utf8Coll, SqlCollationsAsTheModelOnArbitraryBytes)
+{
+    std::mt19937 rng(1333);
+    for (const auto &e : sql_encodings)
+        for (int i = 0; i < 90; i++) {
+            // Bytes at random, pieces of UTF-8, or the encoding's own texts
+            // (surrogates among them) with a byte changed.
+            bytes a = i % 3 == 0   ? kytest::random_bytes(rng, 14)
+                      : i % 3 == 1 ? kytest::random_pieces(rng, 8)
+                                   : kytest::encode(kytest::random_text(rng, kytest::mixed_alphabet, 6), e.codec.write);
+            bytes b = i % 2 ? a : kytest::encode(kytest::random_text(rng, kytest::mixed_alphabet, 6), e.codec.write);
+            if (!b.empty() && i % 2)
+                b[rng() % b.size()] = uint8_t(rng());  // a near copy
+            for (size_t x = 0; x <= a.size(); x++)
+                for (size_t y = 0; y <= b.size(); y++)
+                    expect_sql_model(e, bytes(a.begin(), a.begin() + x), bytes(b.begin(), b.begin() + y));
+        }
+}
+
+TEST(Utf8Coll, SqlCollationsAfterLongCommonPrefixes)
+{
+    // Every kind of character before the first difference, in every
+    // encoding: a pair of surrogates that the difference splits, a 0.
+    const std::u32string base = std::u32string(U"abä€😀cßİxyz") + char32_t(0) +
+                                U"Σж 𐐀 0123456789";
+    for (const auto &e : sql_encodings) {
+        const bytes text = kytest::encode(base, e.codec.write);
+        for (size_t at = 0; at < text.size(); at++)
+            for (uint8_t b : {0x00, 0x41, 0x61, 0x80, 0xA4, 0xC3, 0xD8, 0xDC, 0xE2, 0xFF}) {
+                bytes other = text;
+                other[at] = b;
+                expect_sql_model(e, text, other);
+                expect_sql_model(e, bytes(text.begin(), text.begin() + at), text);
+                other.resize(at + 1);
+                expect_sql_model(e, text, other);
+            }
+    }
+}
+
+TEST(Utf8Coll, SqlCollationsAsTheComparatorsOnWellFormedText)
+{
+    std::mt19937 rng(1334);
+    std::vector<std::u32string> texts;
+    for (int i = 0; i < 1500; i++)
+        texts.push_back(kytest::random_text(rng, kytest::mixed_alphabet, 10));
+    for (const char *f : {"words-de.txt", "words-el.txt", "words-ru.txt", "words-tr.txt", "words-ko.txt"})
+        for (auto &w : kytest::corpus_lines(f, 150))
+            texts.push_back(kytest::codepoints_of(w));
+    for (size_t i = 0; i < texts.size(); i++) {
+        const std::u32string &a = texts[i];
+        const std::u32string b = i % 2 ? a.substr(0, rng() % (a.size() + 1)) + texts[rng() % texts.size()]
+                                       : texts[rng() % texts.size()];
+        const bytes a8 = kytest::encode(a, ky_utf8_write), b8 = kytest::encode(b, ky_utf8_write);
+        for (const auto &e : sql_encodings) {
+            const bytes x = kytest::encode(a, e.codec.write), y = kytest::encode(b, e.codec.write);
+            heap_text hx(x), hy(y);
+            ASSERT_EQ(sql_coll(e, x, y, false), sign(ky_strncoll(hx.data(), hx.size(), hy.data(), hy.size(),
+                                                                 e.codec.read, e.codec.read)))
+                << e.codec.name;
+            ASSERT_EQ(sql_coll(e, x, y, true), sign(ky_strcasencoll(hx.data(), hx.size(), hy.data(), hy.size(),
+                                                                    e.codec.read, e.codec.read)))
+                << e.codec.name;
+            ASSERT_EQ(sql_coll(e, x, y, false), coll(a8, b8, false)) << e.codec.name;
+            ASSERT_EQ(sql_coll(e, x, y, true), coll(a8, b8, true)) << e.codec.name;
+        }
+    }
 }

@@ -1,100 +1,18 @@
-// The direct interface's comparators: collate() over UTF-8 read in place
-// (each ill-formed subpart a U+FFFD, a 0 a character), from the boundary
-// before the first byte where the texts differ (what precedes compares
-// equal in any collation, and is passed over a word at a time). The first
-// characters there decide at once when their weights differ, each mapped
-// to one codepoint; else the comparison goes on from them.
-#include <array>
-
-#include "collate.hpp"
+// The direct interface's comparators: bounded_coll() over UTF-8 read in
+// place.
+#include "bounded_coll.hpp"
 #include "encodings/bounded_decoding.hpp"
-#include "encodings/common_prefix.hpp"
-#include "mappings/mapped_reader.hpp"
-#include "mappings/mapping_kinds.hpp"
-
-namespace {
-
-// The weight of what the reader makes of a character, when that is one
-// codepoint (-1 where the mapping, the fold, gives several); for ASCII and
-// the two-byte range from a table made at compile time from the Basic
-// Multilingual Plane's fold table.
-constexpr int32_t folded_weight(uint32_t c)
-{
-    const int32_t at = ky::fold_mapping::replacement_at(c);
-    if (at < 0)
-        return ky::ducet_weight(c);
-    const uint8_t *f = ky::fold_table::pool + at;
-    const ky::sequence s = ky::utf8_sequence_at(f, 4);
-    return f[s.length] == 0 ? ky::ducet_weight(s.cp) : -1;
-}
-
-inline constexpr auto folded_weight_below_0x800 = [] {
-    std::array<int32_t, 0x800> t{};
-    for (uint32_t c = 0; c < 0x800; c++)
-        t[c] = folded_weight(c);
-    return t;
-}();
-
-template <class TextReader>
-int32_t weight_alone(uint32_t c)
-{
-    if constexpr (!TextReader::maps)
-        return ky::ducet_weight(c);
-    else if (c < 0x800)
-        return folded_weight_below_0x800[c];
-    // Through the fold lookup itself, which also knows the folds above the
-    // Basic Multilingual Plane.
-    const uint8_t *f = ky::fold_of(c);
-    if (f == nullptr)
-        return ky::ducet_weight(c);
-    const ky::sequence s = ky::utf8_sequence_at(f, 4);
-    return f[s.length] == 0 ? ky::ducet_weight(s.cp) : -1;
-}
-
-// The comparison from the boundary on, apart: it is rarely needed, and
-// inlined it would make every comparison save the registers it uses.
-template <class TextReader>
-[[gnu::noinline]] int compare_from(const uint8_t *lhs, const uint8_t *lhs_end, const uint8_t *rhs,
-                                   const uint8_t *rhs_end)
-{
-    TextReader left(lhs, lhs_end, {}), right(rhs, rhs_end, {});
-    return ky::collate(left, right, ky::ducet_weigher{});
-}
-
-template <template <class> class Reader>
-int compare(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len)
-{
-    using text_reader = Reader<ky::utf8_bounded_decoding>;
-    const size_t n = lhs_len < rhs_len ? lhs_len : rhs_len;
-    const size_t p = ky::first_difference(lhs, rhs, n);
-    const size_t same = ky::utf8_boundary_before(lhs, p);
-    if (same == n)
-        return lhs_len == rhs_len ? 0 : lhs_len < rhs_len ? -1 : 1;
-    // The first characters that differ, when each maps to one codepoint.
-    const ky::sequence a = ky::utf8_sequence_at(lhs + same, lhs_len - same);
-    const ky::sequence b = ky::utf8_sequence_at(rhs + same, rhs_len - same);
-    if (a.cp != b.cp) {
-        const int32_t wu = weight_alone<text_reader>(a.cp), wv = weight_alone<text_reader>(b.cp);
-        // The sign without a branch: a sort's comparisons go either way at
-        // random, and the caller branches on the result anyway.
-        if (wu >= 0 && wv >= 0 && wu != wv)
-            return (wu > wv) - (wu < wv);
-    }
-    return compare_from<text_reader>(lhs + same, lhs + lhs_len, rhs + same, rhs + rhs_len);
-}
-
-}  // namespace
 
 extern "C" {
 
 int ky_utf8_coll(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len)
 {
-    return compare<ky::exact_reader>(lhs, lhs_len, rhs, rhs_len);
+    return ky::bounded_coll<ky::utf8_bounded_decoding, ky::exact_reader>(lhs, lhs_len, rhs, rhs_len);
 }
 
 int ky_utf8_casecoll(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len)
 {
-    return compare<ky::fold_reader>(lhs, lhs_len, rhs, rhs_len);
+    return ky::bounded_coll<ky::utf8_bounded_decoding, ky::fold_reader>(lhs, lhs_len, rhs, rhs_len);
 }
 
 }  // extern "C"

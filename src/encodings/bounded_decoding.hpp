@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common_prefix.hpp"
 #include "sequence.hpp"
 
 namespace ky {
@@ -19,6 +20,11 @@ struct utf8_bounded_decoding {
     // to any such byte.
     static constexpr bool starts_at_every_non_continuation = true;
     static sequence at(const uint8_t *p, const uint8_t *limit) { return utf8_sequence_at(p, size_t(limit - p)); }
+    // Where two texts whose first p bytes are the same begin to read apart.
+    static size_t boundary_before(const uint8_t *text, size_t p) { return utf8_boundary_before(text, p); }
+    // The code unit at p, a whole character when below 0x80.
+    static constexpr size_t unit_bytes = 1;
+    static uint32_t unit_at(const uint8_t *p) { return p[0]; }
     const uint8_t *operator()(const uint8_t *p, const uint8_t *limit, uint32_t *cp) const
     {
         const sequence s = at(p, limit);
@@ -36,6 +42,9 @@ struct utf16_bounded_decoding {
     {
         return utf16_sequence_at<BigEndian>(p, size_t(limit - p));
     }
+    static size_t boundary_before(const uint8_t *text, size_t p) { return utf16_boundary_before<BigEndian>(text, p); }
+    static constexpr size_t unit_bytes = 2;
+    static uint32_t unit_at(const uint8_t *p) { return utf16_unit_at<BigEndian>(p); }
     const uint8_t *operator()(const uint8_t *p, const uint8_t *limit, uint32_t *cp) const
     {
         const sequence s = at(p, limit);

@@ -1,4 +1,4 @@
-// Where two UTF-8 texts stop being the same for a reader: the first byte
+// Where two UTF-8 (or UTF-16) texts stop being the same for a reader: the first byte
 // where they differ, and the sequence boundary before it from which both
 // texts read alike, every sequence before it the same in both (a
 // sequence's classification may look at the first byte that differs, so
@@ -75,6 +75,16 @@ inline size_t utf8_boundary_before(const uint8_t *a, size_t p)
         return s.length < k || (s.well_formed && s.length == k) ? p : p - k;
     }
     return p;
+}
+
+// The same for UTF-16 texts: the start of the unit that byte p belongs to,
+// or of the unit before it when that is a high surrogate, which may pair
+// with the unit that differs.
+template <bool BigEndian>
+size_t utf16_boundary_before(const uint8_t *a, size_t p)
+{
+    p &= ~size_t(1);
+    return p >= 2 && high_surrogate(utf16_unit_at<BigEndian>(a + p - 2)) ? p - 2 : p;
 }
 
 }  // namespace ky

@@ -1,11 +1,13 @@
-// Collation callbacks: ky_strncoll and ky_strcasencoll over the keys that
-// the host hands over. Keys are bounded by their lengths and need not be
+// Collation callbacks: the library's bounded comparison (as ky_utf8_coll
+// and ky_utf8_casecoll) over the keys that the host hands over, in their
+// encoding. Keys are bounded by their lengths and need not be
 // zero-terminated or well-formed: each maximal ill-formed subpart reads as
-// one U+FFFD, which never takes the ASCII or lead byte after it, and
-// nothing outside a key is read.
+// one U+FFFD, which never takes the ASCII or lead byte after it, a 0 is an
+// ordinary character (as under BINARY, so no two different stored texts
+// need compare equal for it), and nothing outside a key is read.
 #include "collations.hpp"
 
-#include "collation/collate.hpp"
+#include "collation/bounded_coll.hpp"
 #include "encodings.hpp"
 
 namespace {
@@ -15,10 +17,8 @@ using namespace ky::sqlite;
 template <class Enc, template <class> class Reader>
 int collation(void *, int n1, const void *k1, int n2, const void *k2)
 {
-    auto *a = static_cast<const uint8_t *>(k1), *b = static_cast<const uint8_t *>(k2);
-    Reader<bounded_decoding<Enc>> lhs(a, ky::bound_of(a, n1 > 0 ? size_t(n1) : 0), {});
-    Reader<bounded_decoding<Enc>> rhs(b, ky::bound_of(b, n2 > 0 ? size_t(n2) : 0), {});
-    return ky::collate(lhs, rhs, ky::ducet_weigher{});
+    return ky::bounded_coll<bounded_decoding<Enc>, Reader>(static_cast<const uint8_t *>(k1), n1 > 0 ? size_t(n1) : 0,
+                                                           static_cast<const uint8_t *>(k2), n2 > 0 ? size_t(n2) : 0);
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 // The comparators on arbitrary texts: antisymmetry, agreement with the
 // engine and its callbacks, and the case-insensitive forms equal to the
-// exact ones on the case-folded texts.
+// exact ones on the case-folded texts; the SQL collations of all four
+// encodings on arbitrary keys, equal to the direct comparators on the
+// keys' UTF-8 forms (each ill-formed subpart a U+FFFD).
+#include <bit>
+
 #include "fuzz_input.hpp"
+#include "sqlite/collations.hpp"
 
 namespace {
 
@@ -31,6 +36,60 @@ kytest::bytes folded32(const uint8_t *text, ky_decoder read)
     kytest::bytes out(cps.size() * 4);
     std::memcpy(out.data(), cps.data(), out.size());
     return out;
+}
+
+using sql_collation = int (*)(void *, int, const void *, int, const void *);
+using transcoder = size_t (*)(uint8_t *, size_t, const uint8_t *, size_t);
+
+kytest::bytes transcoded(transcoder fn, const kytest::bytes &text)
+{
+    kytest::heap_text t(text);
+    kytest::bytes out(fn(nullptr, 0, t.data(), t.size()));
+    fn(out.data(), out.size(), t.data(), t.size());
+    return out;
+}
+
+int sql(sql_collation coll, const kytest::bytes &a, const kytest::bytes &b)
+{
+    kytest::heap_text x(a), y(b);
+    return coll(nullptr, int(x.size()), x.data(), int(y.size()), y.data());
+}
+
+// The SQL collations on keys a and b, as the direct comparators on their
+// UTF-8 forms, in both orders; UTF-8 keys as they are, UTF-16 ones both
+// as transcoded from UTF-8 and as the bytes given.
+void check_sql(const kytest::bytes &a, const kytest::bytes &b)
+{
+    const bool big = std::endian::native == std::endian::big;
+    struct {
+        sql_collation coll, casecoll;
+        transcoder to_utf8, from_utf8;
+    } encodings[] = {
+        {ky_sqlite3_coll_utf8, ky_sqlite3_casecoll_utf8, nullptr, nullptr},
+        {ky_sqlite3_coll_utf16le, ky_sqlite3_casecoll_utf16le, ky_utf16le_to_utf8, ky_utf8_to_utf16le},
+        {ky_sqlite3_coll_utf16be, ky_sqlite3_casecoll_utf16be, ky_utf16be_to_utf8, ky_utf8_to_utf16be},
+        {ky_sqlite3_coll_utf16he, ky_sqlite3_casecoll_utf16he, big ? ky_utf16be_to_utf8 : ky_utf16le_to_utf8,
+         big ? ky_utf8_to_utf16be : ky_utf8_to_utf16le},
+    };
+    auto direct = [](const kytest::bytes &x, const kytest::bytes &y, bool folded) {
+        kytest::heap_text hx(x), hy(y);
+        return (folded ? ky_utf8_casecoll : ky_utf8_coll)(hx.data(), hx.size(), hy.data(), hy.size());
+    };
+    for (const auto &e : encodings)
+        for (bool folded : {false, true}) {
+            const sql_collation coll = folded ? e.casecoll : e.coll;
+            const int c = direct(a, b, folded);
+            if (e.to_utf8 == nullptr) {
+                fuzz::check(sql(coll, a, b) == c, "the SQL collation is the direct comparator (UTF-8)");
+                fuzz::check(sql(coll, b, a) == -c, "the SQL collation is antisymmetric (UTF-8)");
+                continue;
+            }
+            const kytest::bytes a16 = transcoded(e.from_utf8, a), b16 = transcoded(e.from_utf8, b);
+            fuzz::check(sql(coll, a16, b16) == c, "the SQL collation is the direct comparator (UTF-16)");
+            fuzz::check(sql(coll, b16, a16) == -c, "the SQL collation is antisymmetric (UTF-16)");
+            const int raw = direct(transcoded(e.to_utf8, a), transcoded(e.to_utf8, b), folded);
+            fuzz::check(sql(coll, a, b) == raw, "the SQL collation reads any UTF-16 key as its transcoding");
+        }
 }
 
 }  // namespace
@@ -63,5 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     kytest::heap_text fa(folded32(za.data(), ca.read)), fb(folded32(zb.data(), cb.read));
     fuzz::check(fold == ky_strcoll(fa.data(), fb.data(), read32, read32), "case-insensitive is exact on the folds");
+
+    check_sql(a, b);
     return 0;
 }
