@@ -161,6 +161,35 @@ inline scan quick_scan(const uint8_t *p, const uint8_t *end)
     return {scan::end, end, boundary, 0, answer::yes, 0, 0};
 }
 
+// The text from p on, where the quick check stopped at s: normalized up to
+// where it can go on. Out of line, as the rarer and larger part.
+template <form F, class Text, class Out>
+[[gnu::noinline]] const uint8_t *normalize_unchecked(const scan &s, const uint8_t *p, const uint8_t *end, Out &out)
+{
+    if constexpr (!composed(F)) {
+        // A character that decomposes to a starter and what follows it
+        // changes nothing before it.
+        if (const character c{s.cp, s.value, s.length}; leading_class<F>(c) == 0) {
+            out.span(p, s.stop);
+            const direct_stop d = decompose_directly<F, Text>(c, s.stop, end, out);
+            return d.kept ? d.at : normalize_segment<F, typename Text::decoding>(d.at, d.at, end, out);
+        }
+    }
+    out.span(p, s.boundary);
+    return normalize_segment<F, typename Text::decoding>(s.boundary, s.stop, end, out);
+}
+
+// A "maybe" at s settled by normalizing from the boundary before it to the
+// next one and comparing, as the result is made: where the quick check
+// goes on, or null when the text differs from its normalization.
+template <form F, class Text>
+[[gnu::noinline]] const uint8_t *settle_maybe(const scan &s, const uint8_t *end)
+{
+    comparison<Text> compared{s.boundary, end};
+    const uint8_t *p = normalize_segment<F, typename Text::decoding>(s.boundary, s.stop, end, compared);
+    return compared.equal && compared.expected == p ? p : nullptr;
+}
+
 template <form F, class Text>
 [[gnu::flatten]] size_t normalize_text(uint8_t *dst, size_t cap, const uint8_t *text, size_t len)
 {
@@ -172,7 +201,10 @@ template <form F, class Text>
             // The characters settled in blocks are written; the quick check
             // goes on from the first byte not written.
             const uint8_t *copied = p, *boundary = p;
-            decompose_blocks<F, Text>(p, end, out, copied, boundary);
+            if (decompose_blocks<F, Text>(p, end, out, copied, boundary) == end) {
+                out.span(copied, end);
+                break;
+            }
             p = copied;
         }
 #endif
@@ -187,24 +219,11 @@ template <form F, class Text>
             p = s.stop + s.length;
             continue;
         }
-        if constexpr (!composed(F)) {
-            // A character that decomposes to a starter and what follows it
-            // changes nothing before it.
-            if (const character c{s.cp, s.value, s.length}; leading_class<F>(c) == 0) {
-                out.span(p, s.stop);
-                const direct_stop d = decompose_directly<F, Text>(c, s.stop, end, out);
-                p = d.kept ? d.at : normalize_segment<F, typename Text::decoding>(d.at, d.at, end, out);
-                continue;
-            }
-        }
-        out.span(p, s.boundary);
-        p = normalize_segment<F, typename Text::decoding>(s.boundary, s.stop, end, out);
+        p = normalize_unchecked<F, Text>(s, p, end, out);
     }
     return out.out.finish();
 }
 
-// A "maybe" is settled by normalizing from the boundary before it to the
-// next one and comparing, as the result is made.
 template <form F, class Text>
 [[gnu::flatten]] int is_normalized_text(const uint8_t *text, size_t len)
 {
@@ -215,9 +234,7 @@ template <form F, class Text>
             return 1;
         if (s.reason == scan::ill_formed || s.verdict == answer::no)
             return 0;
-        comparison<Text> compared{s.boundary, end};
-        p = normalize_segment<F, typename Text::decoding>(s.boundary, s.stop, end, compared);
-        if (!compared.equal || compared.expected != p)
+        if ((p = settle_maybe<F, Text>(s, end)) == nullptr)
             return 0;
     }
     return 1;
