@@ -190,12 +190,11 @@ template <form F, class Text>
     return compared.equal && compared.expected == p ? p : nullptr;
 }
 
-template <form F, class Text>
-[[gnu::flatten]] size_t normalize_text(uint8_t *dst, size_t cap, const uint8_t *text, size_t len)
+// The text from p (where nothing before matters) to end, normalized to out.
+template <form F, class Text, class Out>
+[[gnu::noinline, gnu::flatten]] void normalize_from(const uint8_t *p, const uint8_t *end, Out &out)
 {
-    writer<Text> out{{dst, cap}};
-    const uint8_t *src = text, *end = ky::bound_of(text, len);
-    for (const uint8_t *p = src; p < end;) {
+    while (p < end) {
 #if defined(__SSE2__)
         if constexpr (!composed(F) && Text::ascii_bytes) {
             // The characters settled in blocks are written; the quick check
@@ -203,7 +202,7 @@ template <form F, class Text>
             const uint8_t *copied = p, *boundary = p;
             if (decompose_blocks<F, Text>(p, end, out, copied, boundary) == end) {
                 out.span(copied, end);
-                break;
+                return;
             }
             p = copied;
         }
@@ -211,7 +210,7 @@ template <form F, class Text>
         const scan s = quick_scan<F, Text>(p, end);
         if (s.reason == scan::end) {
             out.span(p, end);
-            break;
+            return;
         }
         if (s.reason == scan::ill_formed) {
             out.span(p, s.stop);
@@ -221,14 +220,12 @@ template <form F, class Text>
         }
         p = normalize_unchecked<F, Text>(s, p, end, out);
     }
-    return out.out.finish();
 }
 
 template <form F, class Text>
-[[gnu::flatten]] int is_normalized_text(const uint8_t *text, size_t len)
+[[gnu::noinline, gnu::flatten]] int is_normalized_from(const uint8_t *p, const uint8_t *end)
 {
-    const uint8_t *src = text, *end = ky::bound_of(text, len);
-    for (const uint8_t *p = src; p < end;) {
+    while (p < end) {
         const scan s = quick_scan<F, Text>(p, end);
         if (s.reason == scan::end)
             return 1;
@@ -238,6 +235,49 @@ template <form F, class Text>
             return 0;
     }
     return 1;
+}
+
+// The entry points: the blocks first, in a small function, for text that
+// needs nothing else (the common case, often short); the rest out of line.
+template <form F, class Text>
+[[gnu::flatten]] size_t normalize_text(uint8_t *dst, size_t cap, const uint8_t *text, size_t len)
+{
+    writer<Text> out{{dst, cap}};
+    const uint8_t *p = text, *end = ky::bound_of(text, len);
+#if defined(__SSE2__)
+    if constexpr (Text::ascii_bytes) {
+        const uint8_t *boundary = text, *copied = text;
+        if constexpr (composed(F)) {
+            if (skip_kept<F>(text, end, boundary) == end) {
+                out.span(text, end);
+                return out.out.finish();
+            }
+            out.span(text, boundary);
+            p = boundary;
+        } else {
+            if (decompose_blocks<F, Text>(text, end, out, copied, boundary) == end) {
+                out.span(copied, end);
+                return out.out.finish();
+            }
+            p = copied;
+        }
+    }
+#endif
+    normalize_from<F, Text>(p, end, out);
+    return out.out.finish();
+}
+
+template <form F, class Text>
+[[gnu::flatten]] int is_normalized_text(const uint8_t *text, size_t len)
+{
+    const uint8_t *p = text, *end = ky::bound_of(text, len);
+#if defined(__SSE2__)
+    if constexpr (Text::ascii_bytes) {
+        if (skip_kept<F>(text, end, p) == end)
+            return 1;
+    }
+#endif
+    return is_normalized_from<F, Text>(p, end);
 }
 
 template <class Text>

@@ -324,7 +324,11 @@ inline const uint8_t *skip_blocks(const uint8_t *p, const uint8_t *end, const ui
     while (p < end) {
         const size_t avail = size_t(end - p);
         const __m128i v = block_at(p, avail);
-        const block_bits b = classify<F>(p, v, mask_of(v), in, avail);
+        const uint32_t high = mask_of(v);
+        // A last block of ASCII, as short texts often are: nothing to ask.
+        if (avail <= 16 && (high | in) == 0)
+            return end;
+        const block_bits b = classify<F>(p, v, high, in, avail);
         if (b.problem != 0)
             return stop_in_block(b, unsigned(__builtin_ctz(b.problem)), p, p != from, boundary);
         in = b.next;
