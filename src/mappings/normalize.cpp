@@ -161,25 +161,56 @@ inline scan quick_scan(const uint8_t *p, const uint8_t *end)
     return {scan::end, end, boundary, 0, answer::yes, 0, 0};
 }
 
-template <form F, class Text>
-[[gnu::flatten]] size_t normalize_text(uint8_t *dst, size_t cap, const uint8_t *text, size_t len)
+// The text from p on, where the quick check stopped at s: normalized up to
+// where it can go on. Out of line, as the rarer and larger part.
+template <form F, class Text, class Out>
+[[gnu::noinline]] const uint8_t *normalize_unchecked(const scan &s, const uint8_t *p, const uint8_t *end, Out &out)
 {
-    writer<Text> out{{dst, cap}};
-    const uint8_t *src = text, *end = ky::bound_of(text, len);
-    for (const uint8_t *p = src; p < end;) {
+    if constexpr (!composed(F)) {
+        // A character that decomposes to a starter and what follows it
+        // changes nothing before it.
+        if (const character c{s.cp, s.value, s.length}; leading_class<F>(c) == 0) {
+            out.span(p, s.stop);
+            const direct_stop d = decompose_directly<F, Text>(c, s.stop, end, out);
+            return d.kept ? d.at : normalize_segment<F, typename Text::decoding>(d.at, d.at, end, out);
+        }
+    }
+    out.span(p, s.boundary);
+    return normalize_segment<F, typename Text::decoding>(s.boundary, s.stop, end, out);
+}
+
+// A "maybe" at s settled by normalizing from the boundary before it to the
+// next one and comparing, as the result is made: where the quick check
+// goes on, or null when the text differs from its normalization.
+template <form F, class Text>
+[[gnu::noinline]] const uint8_t *settle_maybe(const scan &s, const uint8_t *end)
+{
+    comparison<Text> compared{s.boundary, end};
+    const uint8_t *p = normalize_segment<F, typename Text::decoding>(s.boundary, s.stop, end, compared);
+    return compared.equal && compared.expected == p ? p : nullptr;
+}
+
+// The text from p (where nothing before matters) to end, normalized to out.
+template <form F, class Text, class Out>
+[[gnu::noinline, gnu::flatten]] void normalize_from(const uint8_t *p, const uint8_t *end, Out &out)
+{
+    while (p < end) {
 #if defined(__SSE2__)
         if constexpr (!composed(F) && Text::ascii_bytes) {
             // The characters settled in blocks are written; the quick check
             // goes on from the first byte not written.
             const uint8_t *copied = p, *boundary = p;
-            decompose_blocks<F, Text>(p, end, out, copied, boundary);
+            if (decompose_blocks<F, Text>(p, end, out, copied, boundary) == end) {
+                out.span(copied, end);
+                return;
+            }
             p = copied;
         }
 #endif
         const scan s = quick_scan<F, Text>(p, end);
         if (s.reason == scan::end) {
             out.span(p, end);
-            break;
+            return;
         }
         if (s.reason == scan::ill_formed) {
             out.span(p, s.stop);
@@ -187,40 +218,66 @@ template <form F, class Text>
             p = s.stop + s.length;
             continue;
         }
-        if constexpr (!composed(F)) {
-            // A character that decomposes to a starter and what follows it
-            // changes nothing before it.
-            if (const character c{s.cp, s.value, s.length}; leading_class<F>(c) == 0) {
-                out.span(p, s.stop);
-                const direct_stop d = decompose_directly<F, Text>(c, s.stop, end, out);
-                p = d.kept ? d.at : normalize_segment<F, typename Text::decoding>(d.at, d.at, end, out);
-                continue;
-            }
-        }
-        out.span(p, s.boundary);
-        p = normalize_segment<F, typename Text::decoding>(s.boundary, s.stop, end, out);
+        p = normalize_unchecked<F, Text>(s, p, end, out);
     }
-    return out.out.finish();
 }
 
-// A "maybe" is settled by normalizing from the boundary before it to the
-// next one and comparing, as the result is made.
 template <form F, class Text>
-[[gnu::flatten]] int is_normalized_text(const uint8_t *text, size_t len)
+[[gnu::noinline, gnu::flatten]] int is_normalized_from(const uint8_t *p, const uint8_t *end)
 {
-    const uint8_t *src = text, *end = ky::bound_of(text, len);
-    for (const uint8_t *p = src; p < end;) {
+    while (p < end) {
         const scan s = quick_scan<F, Text>(p, end);
         if (s.reason == scan::end)
             return 1;
         if (s.reason == scan::ill_formed || s.verdict == answer::no)
             return 0;
-        comparison<Text> compared{s.boundary, end};
-        p = normalize_segment<F, typename Text::decoding>(s.boundary, s.stop, end, compared);
-        if (!compared.equal || compared.expected != p)
+        if ((p = settle_maybe<F, Text>(s, end)) == nullptr)
             return 0;
     }
     return 1;
+}
+
+// The entry points: the blocks first, in a small function, for text that
+// needs nothing else (the common case, often short); the rest out of line.
+template <form F, class Text>
+[[gnu::flatten]] size_t normalize_text(uint8_t *dst, size_t cap, const uint8_t *text, size_t len)
+{
+    writer<Text> out{{dst, cap}};
+    const uint8_t *p = text, *end = ky::bound_of(text, len);
+#if defined(__SSE2__)
+    if constexpr (Text::ascii_bytes) {
+        const uint8_t *boundary = text, *copied = text;
+        if constexpr (composed(F)) {
+            if (skip_kept<F>(text, end, boundary) == end) {
+                out.span(text, end);
+                return out.out.finish();
+            }
+            out.span(text, boundary);
+            p = boundary;
+        } else {
+            if (decompose_blocks<F, Text>(text, end, out, copied, boundary) == end) {
+                out.span(copied, end);
+                return out.out.finish();
+            }
+            p = copied;
+        }
+    }
+#endif
+    normalize_from<F, Text>(p, end, out);
+    return out.out.finish();
+}
+
+template <form F, class Text>
+[[gnu::flatten]] int is_normalized_text(const uint8_t *text, size_t len)
+{
+    const uint8_t *p = text, *end = ky::bound_of(text, len);
+#if defined(__SSE2__)
+    if constexpr (Text::ascii_bytes) {
+        if (skip_kept<F>(text, end, p) == end)
+            return 1;
+    }
+#endif
+    return is_normalized_from<F, Text>(p, end);
 }
 
 template <class Text>

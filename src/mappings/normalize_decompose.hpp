@@ -19,8 +19,11 @@ namespace ky::normalization {
 // Writes the decomposition of the sequence at c (n bytes, well-formed, one
 // the form does not keep) when that is all normalizing it takes, after
 // copying the text from copied; returns whether it did.
+// followed_by_kept: the block has shown that a starter the form keeps
+// follows.
 template <form F, class Text, class Out>
-inline bool settle(const uint8_t *c, uint32_t n, const uint8_t *end, Out &out, const uint8_t *&copied)
+inline bool settle(const uint8_t *c, uint32_t n, const uint8_t *end, bool followed_by_kept, Out &out,
+                   const uint8_t *&copied)
 {
     const uint32_t cp = n == 2 ? (c[0] & 0x1Fu) << 6 | (c[1] & 0x3Fu)
                                : (c[0] & 0x0Fu) << 12 | (c[1] & 0x3Fu) << 6 | (c[2] & 0x3Fu);
@@ -28,7 +31,7 @@ inline bool settle(const uint8_t *c, uint32_t n, const uint8_t *end, Out &out, c
     if (ch.value < table::decompositions_start || leading_class<F>(ch) != 0)
         return false;
     const uint8_t *next = c + n;
-    if (next < end && *next >= 0x80) {
+    if (!followed_by_kept && next < end && *next >= 0x80) {
         const character after = character_at<typename Text::decoding>(next, end);
         if (!kept_starter<F>(after.value) && leading_class<F>(after) != 0)
             return false;  // non-starters follow: to be ordered with the decomposition's
@@ -55,16 +58,21 @@ template <form F, class Text, class Out>
         const block_bits b = classify<F, true>(p, v, mask_of(v), in, avail);
         if (b.problem != 0) {
             // A sequence is settled only whole before the first byte that is
-            // wrong, and in the block: a sequence the block cuts has its
-            // continuations checked by the next.
+            // wrong; one the block cuts, once its bytes in the next block
+            // are seen to be right.
             const unsigned wrong_at = b.wrong != 0 ? unsigned(__builtin_ctz(b.wrong)) : 18;
+            // Characters the block keeps: the others begin where the lookups
+            // found them unkept, or are wrong.
+            const uint32_t kept = b.starts & ~b.unkept & ((uint32_t(1) << wrong_at) - 1) & 0x3FFFC;
             for (uint32_t rest = b.unkept; rest != 0; rest &= rest - 1) {
                 const unsigned at = unsigned(__builtin_ctz(rest));
                 const uint8_t *c = p + at - 2;
                 const uint32_t n = *c >= 0xE0 ? 3 : 2;
                 if (at >= wrong_at)
                     break;
-                if (at + n > wrong_at || !settle<F, Text>(c, n, end, out, copied))
+                const bool whole = at + n <= 18 ? at + n <= wrong_at
+                                                : utf8_sequence_at(c, size_t(end - c)).well_formed;
+                if (!whole || !settle<F, Text>(c, n, end, kept >> (at + n) & 1, out, copied))
                     return stop_in_block(b, at, p, p != from, boundary);
             }
             if (b.wrong != 0)

@@ -1,14 +1,19 @@
-// The quick check's pass over UTF-8 that a form keeps as it is, for the
-// common text: ASCII and the two-byte sequences (Latin, Greek, Cyrillic,
-// ...) that the form keeps as starters. Sixteen bytes a step with SSE2, so
-// that the step does not wait on the bytes it reads; a character a step
-// elsewhere and for the last bytes. Everything else is left to the caller.
+// The quick check's pass over UTF-8 that a form keeps as it is: ASCII and
+// the two- and three-byte sequences that the form keeps as starters (the
+// letters of most scripts, Hangul syllables, ideographs). With SSE2,
+// sixteen bytes a step, classified at once, so that the step does not wait
+// on the bytes it reads; the few sequences the classes leave open are
+// looked up, and a text's last bytes are made into a block in a register.
+// Elsewhere, ASCII and two-byte sequences a character a step. Whatever the
+// pass stops at is the caller's.
 #pragma once
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -86,6 +91,29 @@ constexpr bool kept_lead3(uint32_t low)
     return true;
 }
 
+// A guard for the partial lead: the second bytes looked up are two ranges
+// around the codepoints the form does not keep, split at the widest run of
+// kept ones between them.
+constexpr guarded_lead guard_of(uint32_t lead, uint64_t missing)
+{
+    const uint32_t first = uint32_t(__builtin_ctzll(missing)), last = 63 - uint32_t(__builtin_clzll(missing));
+    uint32_t gap_from = first, gap = 0;
+    for (uint32_t i = first + 1, prev = first; i <= last; i++)
+        if (missing >> i & 1) {
+            if (i - prev > gap) {
+                gap = i - prev;
+                gap_from = prev;
+            }
+            prev = i;
+        }
+    guarded_lead g;
+    g.lead = lead;
+    g.looked_up[0] = {0x80 + first, 0x80 + (gap > 1 ? gap_from : last)};
+    if (gap > 1)
+        g.looked_up[1] = {0x80 + gap_from + gap, 0x80 + last};
+    return g;
+}
+
 template <form F>
 constexpr block_plan plan_of()
 {
@@ -100,29 +128,12 @@ constexpr block_plan plan_of()
     longest_runs(leads2, 0xC0, plan.kept2);
     longest_runs(leads3, 0xE0, plan.kept3);
     // Guards for the partial leads of the scripts the blocks favour
-    // (Cyrillic, Greek, Latin), in that order: the second bytes looked up
-    // are two ranges around the codepoints the form does not keep, split at
-    // the widest run of kept ones between.
+    // (Cyrillic, Greek, Latin), in that order.
     size_t guards = 0;
     for (uint32_t lead : {0xD0u, 0xD1u, 0xCEu, 0xCFu, 0xC3u, 0xC4u, 0xC5u, 0xD2u, 0xD3u}) {
         const uint64_t missing = ~kept_below_0800<F>[lead & 31];
-        if (missing == 0 || missing == ~uint64_t(0) || guards == std::size(plan.guarded))
-            continue;
-        const uint32_t first = uint32_t(__builtin_ctzll(missing)), last = 63 - uint32_t(__builtin_clzll(missing));
-        uint32_t gap_from = first, gap = 0;
-        for (uint32_t i = first + 1, prev = first; i <= last; i++)
-            if (missing >> i & 1) {
-                if (i - prev > gap) {
-                    gap = i - prev;
-                    gap_from = prev;
-                }
-                prev = i;
-            }
-        guarded_lead &g = plan.guarded[guards++];
-        g.lead = lead;
-        g.looked_up[0] = {0x80 + first, 0x80 + (gap > 1 ? gap_from : last)};
-        if (gap > 1)
-            g.looked_up[1] = {0x80 + gap_from + gap, 0x80 + last};
+        if (missing != 0 && missing != ~uint64_t(0) && guards < std::size(plan.guarded))
+            plan.guarded[guards++] = guard_of(lead, missing);
     }
     return plan;
 }
@@ -189,6 +200,45 @@ struct block_bits {
 // 3), and whether its last byte was an E0 (bit 4) or an ED (bit 5).
 constexpr uint32_t carried_start = 0x3, carried_continuations = 0xC, carried_e0 = 0x10, carried_ed = 0x20;
 
+// What the three-byte leads of a block say (when it has any, or the block
+// before ended in an E0 or ED): the leads, the bytes wrong around them, the
+// leads outside the kept ones, and the E0 or ED handed on.
+struct three_byte_bits {
+    uint32_t leads = 0, wrong = 0, looked_up = 0, next = 0;
+};
+
+template <form F>
+inline three_byte_bits three_bytes_of(__m128i v, uint32_t other, uint32_t in)
+{
+    three_byte_bits t;
+    t.leads = mask_of(in_range(v, {0xE0, 0xEF}));
+    // E0 wants A0..BF next, ED 80..9F: no overlong forms, no surrogates.
+    const uint32_t e0 = mask_of(byte_is(v, 0xE0)), ed = mask_of(byte_is(v, 0xED));
+    t.wrong = ((e0 << 3 | (in & carried_e0) >> 2) & mask_of(in_range(v, {0x80, 0x9F})) << 2) |
+              ((ed << 3 | (in & carried_ed) >> 3) & mask_of(in_range(v, {0xA0, 0xBF})) << 2) | (other & ~t.leads) << 2;
+    t.next = (e0 >> 11 & carried_e0) | (ed >> 10 & carried_ed);
+    t.looked_up = t.leads & ~mask_of(_mm_or_si128(in_range(v, plan<F>.kept3[0]), in_range(v, plan<F>.kept3[1])));
+    return t;
+}
+
+// The two-byte leads to look up: those outside the kept runs, less the
+// guarded ones whose second byte is outside the guard's ranges.
+template <form F>
+inline uint32_t two_bytes_looked_up(__m128i v, uint32_t lead2)
+{
+    const uint32_t outside = lead2 & ~mask_of(_mm_or_si128(in_range(v, plan<F>.kept2[0]), in_range(v, plan<F>.kept2[1])));
+    if (outside == 0)
+        return 0;
+    __m128i guarded = _mm_setzero_si128();
+    for (const guarded_lead &g : plan<F>.guarded)
+        if (g.lead != 0) {
+            const __m128i looked = _mm_or_si128(in_range(v, g.looked_up[0]), in_range(v, g.looked_up[1]));
+            guarded = _mm_or_si128(guarded, _mm_andnot_si128(_mm_srli_si128(looked, 1), byte_is(v, uint8_t(g.lead))));
+        }
+    // A guarded lead at byte 15 has its second byte in the next block.
+    return outside & ~(mask_of(guarded) & 0x7FFF);
+}
+
 // All: every sequence the form does not keep is found, not only those
 // before the first problem. The lookups read up to two bytes past the
 // block, or, when avail is given, no byte from p + avail on (a sequence
@@ -199,36 +249,16 @@ inline block_bits classify(const uint8_t *p, __m128i v, uint32_t high, uint32_t 
     const uint32_t continuation = mask_of(_mm_cmplt_epi8(v, _mm_set1_epi8(-64)));  // 80..BF as signed bytes
     const uint32_t lead2 = mask_of(in_range(v, {0xC2, 0xDF}));
     const uint32_t other = high & ~continuation & ~lead2;
-    uint32_t lead3 = 0, problem = 0, looked_up = 0, next = 0;
-    if ((other | (in & (carried_e0 | carried_ed))) != 0) {
-        lead3 = mask_of(in_range(v, {0xE0, 0xEF}));
-        // E0 wants A0..BF next, ED 80..9F: no overlong forms, no surrogates.
-        const uint32_t e0 = mask_of(byte_is(v, 0xE0)), ed = mask_of(byte_is(v, 0xED));
-        problem = ((e0 << 3 | (in & carried_e0) >> 2) & mask_of(in_range(v, {0x80, 0x9F})) << 2) |
-                  ((ed << 3 | (in & carried_ed) >> 3) & mask_of(in_range(v, {0xA0, 0xBF})) << 2) | (other & ~lead3) << 2;
-        next = (e0 >> 11 & carried_e0) | (ed >> 10 & carried_ed);
-        looked_up = lead3 & ~mask_of(_mm_or_si128(in_range(v, plan<F>.kept3[0]), in_range(v, plan<F>.kept3[1])));
-    }
-    const uint32_t expected = (lead2 << 3 | lead3 << 3 | lead3 << 4) | (in & carried_continuations);
-    problem |= (continuation << 2 ^ expected) & 0x3FFFC;
-    if (uint32_t outside = lead2 & ~mask_of(_mm_or_si128(in_range(v, plan<F>.kept2[0]), in_range(v, plan<F>.kept2[1])));
-        outside != 0) {
-        __m128i guarded = _mm_setzero_si128();
-        for (const guarded_lead &g : plan<F>.guarded)
-            if (g.lead != 0) {
-                const __m128i looked = _mm_or_si128(in_range(v, g.looked_up[0]), in_range(v, g.looked_up[1]));
-                guarded = _mm_or_si128(guarded, _mm_andnot_si128(_mm_srli_si128(looked, 1), byte_is(v, uint8_t(g.lead))));
-            }
-        // A guarded lead at byte 15 has its second byte in the next block.
-        looked_up |= outside & ~(mask_of(guarded) & 0x7FFF);
-    }
-    // The sequences outside the kept leads, one by one, up to the first
-    // problem.
+    const three_byte_bits three =
+        (other | (in & (carried_e0 | carried_ed))) != 0 ? three_bytes_of<F>(v, other, in) : three_byte_bits{};
+    const uint32_t expected = (lead2 << 3 | three.leads << 3 | three.leads << 4) | (in & carried_continuations);
+    const uint32_t wrong = three.wrong | ((continuation << 2 ^ expected) & 0x3FFFC);
+    uint32_t looked_up = three.looked_up | two_bytes_looked_up<F>(v, lead2);
     if (!All)
-        looked_up &= ((problem & (0 - problem)) >> 2) - 1;
+        looked_up &= ((wrong & (0 - wrong)) >> 2) - 1;
     if (avail < 18)
         looked_up &= (lead2 & ((uint32_t(1) << (avail > 0 ? avail - 1 : 0)) - 1)) |
-                     (lead3 & ((uint32_t(1) << (avail > 1 ? avail - 2 : 0)) - 1));
+                     (three.leads & ((uint32_t(1) << (avail > 1 ? avail - 2 : 0)) - 1));
     uint32_t unkept = 0;
     for (; looked_up != 0; looked_up &= looked_up - 1) {
         const unsigned i = unsigned(__builtin_ctz(looked_up));
@@ -237,8 +267,9 @@ inline block_bits classify(const uint8_t *p, __m128i v, uint32_t high, uint32_t 
     }
     const uint32_t starts = (~continuation & 0xFFFF) << 2 | (in & carried_start);
     // A sequence the block cuts: its lead at byte 14 (three bytes) or 15.
-    next |= (expected >> 16 & carried_continuations) | ((lead2 | lead3) >> 14 & 2) | (lead3 >> 14 & 1);
-    return {starts, problem | unkept, expected, next, unkept, problem};
+    const uint32_t next = three.next | (expected >> 16 & carried_continuations) | ((lead2 | three.leads) >> 14 & 2) |
+                          (three.leads >> 14 & 1);
+    return {starts, wrong | unkept, expected, next, unkept, wrong};
 }
 
 inline unsigned highest(uint32_t bits) { return 31 - unsigned(__builtin_clz(bits)); }
@@ -278,7 +309,7 @@ inline __m128i block_at(const uint8_t *p, size_t avail)
 inline const uint8_t *last_passed(const uint8_t *p, size_t avail)
 {
     const __m128i v = block_at(p, avail);
-    const uint32_t starts = ~mask_of(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))) & 0xFFFF;
+    const uint32_t starts = ~mask_of(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))) & ((uint32_t(1) << std::min<size_t>(avail, 16)) - 1);
     const uint32_t leads = mask_of(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)));   // C2 and above, as signed bytes
     const uint32_t leads3 = mask_of(_mm_cmpgt_epi8(v, _mm_set1_epi8(-33)));  // E0 and above
     return p + highest(starts & ~(leads & 0x8000) & ~(leads3 & 0x4000));
@@ -324,7 +355,11 @@ inline const uint8_t *skip_blocks(const uint8_t *p, const uint8_t *end, const ui
     while (p < end) {
         const size_t avail = size_t(end - p);
         const __m128i v = block_at(p, avail);
-        const block_bits b = classify<F>(p, v, mask_of(v), in, avail);
+        const uint32_t high = mask_of(v);
+        // A last block of ASCII, as short texts often are: nothing to ask.
+        if (avail <= 16 && (high | in) == 0)
+            return end;
+        const block_bits b = classify<F>(p, v, high, in, avail);
         if (b.problem != 0)
             return stop_in_block(b, unsigned(__builtin_ctz(b.problem)), p, p != from, boundary);
         in = b.next;
