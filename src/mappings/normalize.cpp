@@ -1,9 +1,11 @@
 // ky_utf8_normalize and ky_utf8_is_normalized (and their UTF-16 siblings
 // for the SQL functions). The text is read once: a quick check (UAX #15,
-// section 9) passes over whatever the form keeps as it is, copying it to
-// the output whole; only from the last starter before a character it cannot
-// pass to the next starter the form keeps is the text normalized codepoint
-// by codepoint (normalize_segment.hpp).
+// section 9; normalize_skip.hpp) passes over whatever the form keeps as it
+// is, copying it to the output whole; NFD and NFKD write the decompositions
+// that need nothing else as they meet them (normalize_decompose.hpp); only
+// from the last starter before a character neither settles to the next
+// starter the form keeps is the text normalized codepoint by codepoint
+// (normalize_segment.hpp).
 #include <cstring>
 
 #include "encodings/bounded_decoding.hpp"
@@ -79,6 +81,27 @@ struct writer {
     ky::bounded_output<typename Text::encoding> out;
 
     void codepoint(uint32_t cp) { out.codepoint(cp); }
+    // A decomposition from the pool (UTF-16 units), room looked for once
+    // when there is plenty (no unit takes more than three bytes).
+    void units(const uint16_t *u, uint32_t count)
+    {
+        const bool room = out.written == out.length && out.cap - out.written >= 3 * size_t(count);
+        uint8_t *d = room ? out.dst + out.written : nullptr;
+        for (uint32_t i = 0; i < count; i++) {
+            uint32_t c = u[i];
+            if (ky::high_surrogate(c))
+                c = ((c & 0x3FF) << 10 | (u[++i] & 0x3FF)) + 0x10000;
+            if (room)
+                d = Text::encoding::put(c, d);
+            else
+                codepoint(c);
+        }
+        if (room) {
+            const size_t n = size_t(d - (out.dst + out.written));
+            out.written += n;
+            out.length += n;
+        }
+    }
     // Well-formed text, copied as it is.
     void span(const uint8_t *from, const uint8_t *to)
     {

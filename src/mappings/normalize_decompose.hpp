@@ -37,7 +37,12 @@ inline bool settle(const uint8_t *c, uint32_t n, const uint8_t *end, bool follow
             return false;  // non-starters follow: to be ordered with the decomposition's
     }
     out.span(copied, c);
-    decompose<F, false>(ch.cp, ch.value, [&](uint32_t x, uint16_t) { out.codepoint(x); });
+    if (ch.value == table::hangul_syllable)
+        decompose<F, false>(ch.cp, ch.value, [&](uint32_t x, uint16_t) { out.codepoint(x); });
+    else if (const expansion e = decomposition<F>(ch.value); e.count != 0)
+        out.units(e.units, e.count);
+    else
+        out.codepoint(ch.cp);
     copied = next;
     return true;
 }
