@@ -117,10 +117,9 @@ sqlite3 *connection(host h)
     return db;
 }
 
-// Steps every row of the query, touching its first column.
-void run(benchmark::State &state, host h, const char *sql, const std::vector<std::string> &data)
+// Steps every row of the query on db, touching its first column.
+void run_on(benchmark::State &state, sqlite3 *db, const char *sql, const std::vector<std::string> &data)
 {
-    sqlite3 *db = connection(h);
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
         state.SkipWithError(sqlite3_errmsg(db));
@@ -135,6 +134,11 @@ void run(benchmark::State &state, host h, const char *sql, const std::vector<std
     }
     sqlite3_finalize(stmt);
     state.SetBytesProcessed(int64_t(state.iterations() * bench::total_bytes(data)));
+}
+
+void run(benchmark::State &state, host h, const char *sql, const std::vector<std::string> &data)
+{
+    run_on(state, connection(h), sql, data);
 }
 
 #define SQL_BENCH(name, h, sql, data) \
@@ -309,43 +313,23 @@ BENCHMARK(Sql_PrefixSearch_KytextLike)->Unit(benchmark::kMillisecond);
 
 // ---- the text functions over a million names --------------------------------
 
-// The same million names in a table of their own, for the text functions
+// The million names in a table of their own (below), for the text functions
 // on short values: the host's per-row cost is the same for each.
-sqlite3 *names_db(host h)
-{
-    static sqlite3 *dbs[3] = {};
-    sqlite3 *&db = dbs[int(h)];
-    if (db)
-        return db;
-    db = connection(h);
-    sqlite3_exec(db, "CREATE TABLE names(name TEXT)", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt *ins = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO names VALUES (?)", -1, &ins, nullptr);
-    for (const auto &n : names()) {
-        sqlite3_bind_text(ins, 1, n.data(), int(n.size()), SQLITE_STATIC);
-        sqlite3_step(ins);
-        sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    return db;
-}
+sqlite3 *million(host h);
 
 void names_query(benchmark::State &state, host h, const char *sql)
 {
-    names_db(h);
-    run(state, h, sql, names());
+    run_on(state, million(h), sql, names());
 }
 
-void Sql_UpperNames_Builtin(benchmark::State &s) { names_query(s, host::builtin, "SELECT upper(name) FROM names"); }
-void Sql_UpperNames_Kytext(benchmark::State &s) { names_query(s, host::kytext, "SELECT upper(name) FROM names"); }
-void Sql_UpperNames_Icu(benchmark::State &s) { names_query(s, host::icu, "SELECT upper(name) FROM names"); }
-void Sql_LowerNames_Builtin(benchmark::State &s) { names_query(s, host::builtin, "SELECT lower(name) FROM names"); }
-void Sql_LowerNames_Kytext(benchmark::State &s) { names_query(s, host::kytext, "SELECT lower(name) FROM names"); }
+void Sql_UpperNames_Builtin(benchmark::State &s) { names_query(s, host::builtin, "SELECT upper(x) FROM million"); }
+void Sql_UpperNames_Kytext(benchmark::State &s) { names_query(s, host::kytext, "SELECT upper(x) FROM million"); }
+void Sql_UpperNames_Icu(benchmark::State &s) { names_query(s, host::icu, "SELECT upper(x) FROM million"); }
+void Sql_LowerNames_Builtin(benchmark::State &s) { names_query(s, host::builtin, "SELECT lower(x) FROM million"); }
+void Sql_LowerNames_Kytext(benchmark::State &s) { names_query(s, host::kytext, "SELECT lower(x) FROM million"); }
 void Sql_UnaccentNames_Kytext(benchmark::State &s)
 {
-    names_query(s, host::kytext, "SELECT unaccent(name) FROM names");
+    names_query(s, host::kytext, "SELECT unaccent(x) FROM million");
 }
 BENCHMARK(Sql_UpperNames_Builtin)->Unit(benchmark::kMillisecond);
 BENCHMARK(Sql_UpperNames_Kytext)->Unit(benchmark::kMillisecond);
@@ -357,7 +341,7 @@ BENCHMARK(Sql_UnaccentNames_Kytext)->Unit(benchmark::kMillisecond);
 // ---- ORDER BY and CREATE INDEX over a million rows ---------------------------
 
 // The million names of the prefix search in a table of their own, one
-// connection per host.
+// connection per host, for the text functions above and the collations.
 sqlite3 *million(host h)
 {
     static sqlite3 *dbs[3] = {};
@@ -380,22 +364,8 @@ sqlite3 *million(host h)
 
 void order_million(benchmark::State &state, host h, const char *collation)
 {
-    sqlite3 *db = million(h);
-    sqlite3_stmt *stmt = nullptr;
     const std::string sql = std::string("SELECT x FROM million ORDER BY x COLLATE ") + collation;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-        state.SkipWithError(sqlite3_errmsg(db));
-        return;
-    }
-    for (auto _ : state) {
-        size_t n = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            n += size_t(sqlite3_column_bytes(stmt, 0));
-        sqlite3_reset(stmt);
-        benchmark::DoNotOptimize(n);
-    }
-    sqlite3_finalize(stmt);
-    state.SetBytesProcessed(int64_t(state.iterations() * bench::total_bytes(names())));
+    run_on(state, million(h), sql.c_str(), names());
 }
 
 #define MILLION_BENCH(name, h, collation) \

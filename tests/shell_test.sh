@@ -31,8 +31,8 @@ expect_row "name TEXT UNIQUE COLLATE VE1200_NOCASE" "stored, refused: duplicate"
 drawn=$(python3 "$table" <<<"$out")
 check=$(cat <<'PY'
 import importlib.util, sys
-spec = importlib.util.spec_from_file_location("table", sys.argv[1])
-table = importlib.util.module_from_spec(spec); spec.loader.exec_module(table)
+found = importlib.util.spec_from_file_location("table", sys.argv[1])
+table = importlib.util.module_from_spec(found); found.loader.exec_module(table)
 tables = 0
 for line in sys.stdin.read().split("\n"):
     if line.startswith("┌"):
