@@ -21,6 +21,7 @@ expect_failure() {  # description, expected message part
 fresh() {
   rm -rf "$work"; mkdir -p "$work/data" "$work/out"
   cp "$data"/UnicodeData.txt "$data"/SpecialCasing.txt "$data"/CaseFolding.txt "$data"/allkeys.txt "$work/data/"
+  cp "$data"/CompositionExclusions.txt "$data"/DerivedNormalizationProps.txt "$work/data/"
   chmod u+w "$work"/data/*
 }
 
@@ -36,5 +37,11 @@ fresh; sed -i '100s/\[/(/' "$work/data/allkeys.txt"
 expect_failure "malformed collation element" "allkeys.txt:100: malformed collation element"
 fresh; sed -i '5s/;/,/g' "$work/data/UnicodeData.txt"
 expect_failure "malformed UnicodeData line" "UnicodeData.txt:5: expected 15 fields"
+fresh; rm "$work/data/DerivedNormalizationProps.txt"
+expect_failure "missing normalization properties" "DerivedNormalizationProps.txt: cannot open"
+fresh; sed -i '1s/12.0.0/11.0.0/' "$work/data/CompositionExclusions.txt"
+expect_failure "exclusions of another version" "CompositionExclusions.txt:1: not the Unicode 12.0.0 file"
+fresh; sed -i '0,/NFC_QC; N/s/NFC_QC; N/NFC_QC; M/' "$work/data/DerivedNormalizationProps.txt"
+expect_failure "a quick-check value the decompositions contradict" "NFC_QC of U+"
 rm -rf "$work"
 exit $status

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
@@ -57,6 +58,14 @@ struct properties {
     std::map<uint32_t, char> quick_check[forms];  // 'N' or 'M'; absent: 'Y'
     std::string version_line;
 };
+
+// "U+0340".
+std::string u_plus(uint32_t cp)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", unsigned(cp));
+    return text;
+}
 
 std::pair<uint32_t, uint32_t> range(const source_line &where, std::string_view text)
 {
@@ -175,7 +184,7 @@ void derive_composition(const unicode_data &ud, const std::set<uint32_t> &exclus
 {
     for (const auto &[cp, d] : ud.decomposition) {
         if (d.empty() || d.size() > 2)
-            fail("UnicodeData.txt: U+" + std::to_string(cp) + " has a canonical decomposition of " +
+            fail("UnicodeData.txt: " + u_plus(cp) + " has a canonical decomposition of " +
                  std::to_string(d.size()) + " codepoints");
         if (exclusions.count(cp) || d.size() == 1 || !m.starter(d[0]))
             m.excluded.insert(cp);
@@ -198,8 +207,8 @@ void check_properties(const model &m, const properties &p)
             auto it = p.quick_check[f].find(cp);
             char listed = it == p.quick_check[f].end() ? 'Y' : it->second;
             if (listed != m.quick_check(f, cp))
-                fail("DerivedNormalizationProps.txt: " + std::string(form_names[f]) + "_QC of U+" +
-                     std::to_string(cp) + " is " + listed + ", the decompositions make it " + m.quick_check(f, cp));
+                fail("DerivedNormalizationProps.txt: " + std::string(form_names[f]) + "_QC of " + u_plus(cp) +
+                     " is " + listed + ", the decompositions make it " + m.quick_check(f, cp));
         }
 }
 
@@ -210,19 +219,19 @@ void check_shapes(const model &m)
         for (const auto &[cp, d] : *s) {
             bool any_starter = std::any_of(d.begin(), d.end(), [&](uint32_t c) { return m.starter(c); });
             if (any_starter && !m.starter(d[0]))
-                fail("U+" + std::to_string(cp) + ": a decomposition with a starter after its first codepoint");
+                fail(u_plus(cp) + ": a decomposition with a starter after its first codepoint");
             if (m.seconds.count(cp) || hangul_second(cp))
-                fail("U+" + std::to_string(cp) + ": a character that composes with one before it decomposes");
+                fail(u_plus(cp) + ": a character that composes with one before it decomposes");
             if (!m.starter(cp) && !m.excluded.count(cp))
-                fail("U+" + std::to_string(cp) + ": a combining mark that decomposes and composes back");
+                fail(u_plus(cp) + ": a combining mark that decomposes and composes back");
         }
     for (const auto &[cp, d] : m.canonical)
         if (!m.excluded.count(cp) &&
             (m.seconds.count(d[0]) || !m.starter(d[0]) || d.size() < 2 || !m.starter(m.compatible.at(cp)[0])))
-            fail("U+" + std::to_string(cp) + ": composes back but a decomposition does not begin with a starter");
+            fail(u_plus(cp) + ": composes back but a decomposition does not begin with a starter");
     for (const auto &[pair, composite] : m.composites)
         if (pair.first >> 16 != pair.second >> 16 || composite >> 16 != pair.second >> 16)
-            fail("U+" + std::to_string(composite) + ": a composite outside the plane of its second codepoint");
+            fail(u_plus(composite) + ": a composite outside the plane of its second codepoint");
 }
 
 model read_model(const std::string &dir, const std::string &version, const unicode_data &ud)
