@@ -195,6 +195,17 @@ void Floor_MemcpyValidate(benchmark::State &state, int which)
     });
 }
 
+// The walk over the texts alone: each text's bytes touched and a call
+// through a pointer, what every function measured here pays per text.
+size_t (*volatile opaque_length)(const uint8_t *, size_t) = [](const uint8_t *p, size_t n) -> size_t {
+    return n == 0 ? 0 : n + p[0];
+};
+
+void Floor_Walk(benchmark::State &state, int which)
+{
+    over(state, texts_of(which), [](const std::string &t, uint8_t *, size_t) { return opaque_length(u8(t), t.size()); });
+}
+
 void Floor_Memcpy(benchmark::State &state, int which)
 {
     over(state, texts_of(which), [](const std::string &t, uint8_t *out, size_t) {
@@ -246,5 +257,6 @@ BENCHMARK_CAPTURE(Kytext, Nfc_Ascii, KY_NFC, ascii);
 BENCHMARK_CAPTURE(Floor_Memcpy, Ascii, ascii);
 BENCHMARK_CAPTURE(Floor_MemcpyValidate, Lines, lines);
 BENCHMARK_CAPTURE(Floor_Memcpy, Lines, lines);
+BENCHMARK_CAPTURE(Floor_Walk, Words, words);
 
 BENCHMARK_MAIN();

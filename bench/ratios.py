@@ -131,6 +131,8 @@ GOALS = [
     ("(peer) NFC of NFD lines vs ICU", "Kytext/Nfc_NfdLines", ("IcuUtf8/Nfc_NfdLines", "IcuUtf16/Nfc_NfdLines"), "info", 0),
     ("(peer) NFKC of the lines vs ICU", "Kytext/Nfkc_Lines", "IcuUtf8/Nfkc_Lines", "info", 0),
     ("(peer) NFKD of the lines vs ICU", "Kytext/Nfkd_Lines", "IcuUtf8/Nfkd_Lines", "info", 0),
+    ("(floor) is_normalized of the words vs the walk over them alone", "KytextIsNormalized/Nfc_Words",
+     "Floor_Walk/Words", "info", 0),
 ]
 
 # Throughput goals, in GB/s: (what, benchmark, at least, beside).

@@ -73,6 +73,12 @@ fresh; sed -i '100s/\[/(/' "$work/data/allkeys.txt"
 expect_failure "malformed collation element" "allkeys.txt:100: malformed collation element" "$(altered_list)"
 fresh; sed -i '5s/;/,/g' "$work/data/UnicodeData.txt"
 expect_failure "malformed UnicodeData line" "UnicodeData.txt:5: expected 15 fields" "$(altered_list)"
+fresh; rm "$work/data/DerivedNormalizationProps.txt"
+expect_failure "missing normalization properties" "DerivedNormalizationProps.txt: cannot open"
+fresh; sed -i '1s/12.0.0/11.0.0/' "$work/data/CompositionExclusions.txt"
+expect_failure "exclusions of another version" "CompositionExclusions.txt:1: not the Unicode 12.0.0 file" "$(altered_list)"
+fresh; sed -i '0,/NFC_QC; N/s/NFC_QC; N/NFC_QC; M/' "$work/data/DerivedNormalizationProps.txt"
+expect_failure "a quick-check value the decompositions contradict" "NFC_QC of U+" "$(altered_list)"
 
 # scripts/fetch-unicode.sh: the files as they are, an altered copy, and
 # fetching from a mirror (no network here: a file:// copy of the data).

@@ -21,6 +21,8 @@
 #include "normalize.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
@@ -56,6 +58,14 @@ struct properties {
     std::map<uint32_t, char> quick_check[forms];  // 'N' or 'M'; absent: 'Y'
     std::string version_line;
 };
+
+// "U+0340".
+std::string u_plus(uint32_t cp)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", unsigned(cp));
+    return text;
+}
 
 std::pair<uint32_t, uint32_t> range(const source_line &where, std::string_view text)
 {
@@ -174,7 +184,7 @@ void derive_composition(const unicode_data &ud, const std::set<uint32_t> &exclus
 {
     for (const auto &[cp, d] : ud.decomposition) {
         if (d.empty() || d.size() > 2)
-            fail("UnicodeData.txt: U+" + std::to_string(cp) + " has a canonical decomposition of " +
+            fail("UnicodeData.txt: " + u_plus(cp) + " has a canonical decomposition of " +
                  std::to_string(d.size()) + " codepoints");
         if (exclusions.count(cp) || d.size() == 1 || !m.starter(d[0]))
             m.excluded.insert(cp);
@@ -197,8 +207,8 @@ void check_properties(const model &m, const properties &p)
             auto it = p.quick_check[f].find(cp);
             char listed = it == p.quick_check[f].end() ? 'Y' : it->second;
             if (listed != m.quick_check(f, cp))
-                fail("DerivedNormalizationProps.txt: " + std::string(form_names[f]) + "_QC of U+" +
-                     std::to_string(cp) + " is " + listed + ", the decompositions make it " + m.quick_check(f, cp));
+                fail("DerivedNormalizationProps.txt: " + std::string(form_names[f]) + "_QC of " + u_plus(cp) +
+                     " is " + listed + ", the decompositions make it " + m.quick_check(f, cp));
         }
 }
 
@@ -209,19 +219,19 @@ void check_shapes(const model &m)
         for (const auto &[cp, d] : *s) {
             bool any_starter = std::any_of(d.begin(), d.end(), [&](uint32_t c) { return m.starter(c); });
             if (any_starter && !m.starter(d[0]))
-                fail("U+" + std::to_string(cp) + ": a decomposition with a starter after its first codepoint");
+                fail(u_plus(cp) + ": a decomposition with a starter after its first codepoint");
             if (m.seconds.count(cp) || hangul_second(cp))
-                fail("U+" + std::to_string(cp) + ": a character that composes with one before it decomposes");
+                fail(u_plus(cp) + ": a character that composes with one before it decomposes");
             if (!m.starter(cp) && !m.excluded.count(cp))
-                fail("U+" + std::to_string(cp) + ": a combining mark that decomposes and composes back");
+                fail(u_plus(cp) + ": a combining mark that decomposes and composes back");
         }
     for (const auto &[cp, d] : m.canonical)
         if (!m.excluded.count(cp) &&
             (m.seconds.count(d[0]) || !m.starter(d[0]) || d.size() < 2 || !m.starter(m.compatible.at(cp)[0])))
-            fail("U+" + std::to_string(cp) + ": composes back but a decomposition does not begin with a starter");
+            fail(u_plus(cp) + ": composes back but a decomposition does not begin with a starter");
     for (const auto &[pair, composite] : m.composites)
         if (pair.first >> 16 != pair.second >> 16 || composite >> 16 != pair.second >> 16)
-            fail("U+" + std::to_string(composite) + ": a composite outside the plane of its second codepoint");
+            fail(u_plus(composite) + ": a composite outside the plane of its second codepoint");
 }
 
 model read_model(const std::string &dir, const std::string &version, const unicode_data &ud)
@@ -306,24 +316,19 @@ struct layout {
     size_t records = 0;
 };
 
-void lay_out_pool(const model &m, layout &l)
+// Appends the records, ordered by kind and shape, to the pool, a group for
+// each shape, noting each record's offset; returns where each kind begins
+// (a kind without records where the next does).
+std::array<uint32_t, canonical_excluded + 1> place_records(const std::vector<const record *> &order, layout &l,
+                                                          std::map<record, uint32_t> &offsets)
 {
-    std::map<record, uint32_t> offsets;
-    for (uint32_t cp = 0; cp < codepoints; cp++)
-        if (hangul_syllable(cp) || m.canonical.count(cp) || m.compatible.count(cp))
-            offsets[record_of(m, cp)] = 0;
-    l.records = offsets.size();
-    std::vector<const record *> order;
-    for (auto &[r, offset] : offsets)
-        order.push_back(&r);
-    std::stable_sort(order.begin(), order.end(), [](const record *a, const record *b) { return a->shape() < b->shape(); });
-    uint32_t kind_start[canonical_excluded + 2] = {};  // a kind without records begins where the next does
+    std::array<uint32_t, canonical_excluded + 1> kind_start{};
     int next_kind = 0;
     for (size_t i = 0; i < order.size(); i++) {
         const record &r = *order[i];
         if (i == 0 || r.shape() != order[i - 1]->shape()) {
             for (; next_kind <= r.kind; next_kind++)
-                kind_start[next_kind] = uint32_t(l.pool.size());
+                kind_start[size_t(next_kind)] = uint32_t(l.pool.size());
             l.group_start.push_back(uint16_t(l.pool.size()));
             l.group_canonical.push_back(uint8_t(r.canonical.size()));
             l.group_compatibility.push_back(uint8_t(r.compatibility.size()));
@@ -335,7 +340,22 @@ void lay_out_pool(const model &m, layout &l)
             l.pool.push_back(0);
     }
     for (; next_kind <= canonical_excluded; next_kind++)
-        kind_start[next_kind] = uint32_t(l.pool.size());
+        kind_start[size_t(next_kind)] = uint32_t(l.pool.size());
+    return kind_start;
+}
+
+void lay_out_pool(const model &m, layout &l)
+{
+    std::map<record, uint32_t> offsets;
+    for (uint32_t cp = 0; cp < codepoints; cp++)
+        if (hangul_syllable(cp) || m.canonical.count(cp) || m.compatible.count(cp))
+            offsets[record_of(m, cp)] = 0;
+    l.records = offsets.size();
+    std::vector<const record *> order;
+    for (auto &[r, offset] : offsets)
+        order.push_back(&r);
+    std::stable_sort(order.begin(), order.end(), [](const record *a, const record *b) { return a->shape() < b->shape(); });
+    const auto kind_start = place_records(order, l, offsets);
     l.group_start.push_back(uint16_t(l.pool.size()));
     l.decompositions_start = uint16_t(l.seconds_start + l.seconds.size());
     if (l.decompositions_start + l.pool.size() > 0x10000)
@@ -489,32 +509,20 @@ std::string constant(const char *type, const char *name, uint32_t v)
     return "    static constexpr " + std::string(type) + " " + name + " = " + std::to_string(v) + ";\n";
 }
 
-}  // namespace
-
-std::string write_normalize_table(const std::string &data, const std::string &version, const unicode_data &ud,
-                                  const std::string &dir)
+std::string figures_of(const model &m, const layout &l, const trie &t, const composition &c)
 {
-    model m = read_model(data, version, ud);
-    layout l = lay_out(m);
-    trie t = smallest_trie(l.values);
-    composition c = lay_out_composition(m, l);
-    size_t longest = 0;
-    for (const sequences *s : {&m.canonical, &m.compatible})
-        for (const auto &[cp, d] : *s)
-            longest = std::max(longest, d.size());
     const size_t pool_bytes = 2 * l.pool.size() + 2 * l.group_start.size() + 2 * l.group_canonical.size();
     std::ostringstream figures;
     figures << "trie " << t.bytes() << " bytes (stage 1 " << t.stage1.size() << ", stage 2 " << 2 * t.stage2.size()
             << ", leaves " << 2 * t.leaf.size() << "), decompositions " << pool_bytes << " bytes (" << l.records
             << " in " << l.group_canonical.size() << " groups), composition " << c.bytes() << " bytes ("
             << m.composites.size() << " pairs), total " << t.bytes() + pool_bytes + c.bytes() << " bytes";
+    return figures.str();
+}
 
-    std::ostringstream os;
-    table_source source{"normalize_table.hpp", "", "Normalization: combining classes, full decompositions, "
-                        "primary composites and quick-check classes of NFC, NFD, NFKC and NFKD.", m.inputs};
-    os << generated_header(source, figures.str())
-       << "// The layout is described in tools/tablegen/normalize.cpp.\n#pragma once\n\n#include <cstdint>\n\n"
-       << "namespace ky::generated {\n\nstruct normalize_table {\n";
+// The constants and arrays of the generated struct.
+void write_members(std::ostream &os, const model &m, const layout &l, const trie &t, const composition &c)
+{
     os << constant("uint32_t", "limit", t.limit) << constant("unsigned", "stage1_shift", t.stage1_shift)
        << constant("unsigned", "block_shift", t.block_shift);
     write_array(os, "uint8_t", "stage1", t.stage1);
@@ -525,8 +533,7 @@ std::string write_normalize_table(const std::string &data, const std::string &ve
        << constant("uint16_t", "canonical_start", l.canonical_start)
        << constant("uint16_t", "hangul_syllable", l.hangul_syllable)
        << constant("uint16_t", "nfkc_yes_start", l.nfkc_yes_start)
-       << constant("uint16_t", "excluded_start", l.excluded_start)
-       << constant("unsigned", "longest_decomposition", uint32_t(longest));
+       << constant("uint16_t", "excluded_start", l.excluded_start);
     os << "    // Per form (NFC, NFD, NFKC, NFKD): every codepoint below is a starter the form keeps.\n"
        << "    static constexpr uint32_t quick_yes_below[4] = {";
     for (int f = 0; f < forms; f++)
@@ -540,9 +547,28 @@ std::string write_normalize_table(const std::string &data, const std::string &ve
     write_array(os, "uint16_t", "group_start", l.group_start);
     write_array(os, "uint8_t", "group_canonical", l.group_canonical);
     write_array(os, "uint8_t", "group_compatibility", l.group_compatibility);
+}
+
+}  // namespace
+
+std::string write_normalize_table(const std::string &data, const std::string &version, const unicode_data &ud,
+                                  const std::string &dir)
+{
+    const model m = read_model(data, version, ud);
+    const layout l = lay_out(m);
+    const trie t = smallest_trie(l.values);
+    const composition c = lay_out_composition(m, l);
+    const std::string figures = figures_of(m, l, t, c);
+    const table_source source{"normalize_table.hpp", "", "Normalization: combining classes, full decompositions, "
+                              "primary composites and quick-check classes of NFC, NFD, NFKC and NFKD.", m.inputs};
+    std::ostringstream os;
+    os << generated_header(source, figures)
+       << "// The layout is described in tools/tablegen/normalize.cpp.\n#pragma once\n\n#include <cstdint>\n\n"
+       << "namespace ky::generated {\n\nstruct normalize_table {\n";
+    write_members(os, m, l, t, c);
     os << "};\n\n}  // namespace ky::generated\n";
     write_generated_file(dir, source.file, os.str());
-    return figures.str();
+    return figures;
 }
 
 }  // namespace tablegen

@@ -920,7 +920,6 @@ struct normalize_table {
     static constexpr uint16_t hangul_syllable = 3758;
     static constexpr uint16_t nfkc_yes_start = 3758;
     static constexpr uint16_t excluded_start = 5927;
-    static constexpr unsigned longest_decomposition = 18;
     // Per form (NFC, NFD, NFKC, NFKD): every codepoint below is a starter the form keeps.
     static constexpr uint32_t quick_yes_below[4] = {768, 192, 160, 160};
     static constexpr uint8_t second_ccc[63] = {
