@@ -1,5 +1,6 @@
-// kytext_tablegen: writes the five compiled-in tables of kytext, and the
-// small supplementary case table, from the Unicode character database.
+// kytext_tablegen: writes the five compiled-in mapping tables of kytext,
+// the small supplementary case table and the normalization table, from the
+// Unicode character database.
 //
 //   kytext_tablegen [--data DIR] [--out DIR] [--digests FILE]
 //
