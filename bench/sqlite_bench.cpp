@@ -214,6 +214,22 @@ const std::vector<std::string> &names()
     return n;
 }
 
+// Fills the table's one column with the names, in one transaction.
+void insert_names(sqlite3 *db, const char *table)
+{
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *ins = nullptr;
+    const std::string sql = std::string("INSERT INTO ") + table + " VALUES (?)";
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &ins, nullptr);
+    for (const auto &n : names()) {
+        sqlite3_bind_text(ins, 1, n.data(), int(n.size()), SQLITE_STATIC);
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
 // Stock SQLite answers LIKE 'abc%' through an index on a NOCASE column;
 // with kytext loaded, LIKE is kytext's and its rows come through an index
 // on ky_casesortkey(name), as the README shows.
@@ -231,16 +247,7 @@ sqlite3 *people(host h)
     } else {
         sqlite3_exec(db, "CREATE TABLE people(name TEXT COLLATE NOCASE)", nullptr, nullptr, nullptr);
     }
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt *ins = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO people VALUES (?)", -1, &ins, nullptr);
-    for (const auto &n : names()) {
-        sqlite3_bind_text(ins, 1, n.data(), int(n.size()), SQLITE_STATIC);
-        sqlite3_step(ins);
-        sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    insert_names(db, "people");
     sqlite3_exec(db, h == host::kytext ? "CREATE INDEX people_key ON people(ky_casesortkey(name), name)"
                                        : "CREATE INDEX people_name ON people(name)",
                  nullptr, nullptr, nullptr);
@@ -349,16 +356,8 @@ sqlite3 *million(host h)
     if (db)
         return db;
     db = open(h);
-    sqlite3_exec(db, "CREATE TABLE million(x TEXT); BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt *ins = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO million VALUES (?)", -1, &ins, nullptr);
-    for (const auto &n : names()) {
-        sqlite3_bind_text(ins, 1, n.data(), int(n.size()), SQLITE_STATIC);
-        sqlite3_step(ins);
-        sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "CREATE TABLE million(x TEXT)", nullptr, nullptr, nullptr);
+    insert_names(db, "million");
     return db;
 }
 
