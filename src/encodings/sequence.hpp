@@ -108,7 +108,7 @@ constexpr bool low_surrogate(uint32_t u) { return (u & 0xFC00) == 0xDC00; }
 // The sequence at p, of which avail bytes (at least 1) may be read: a unit,
 // a surrogate pair, or an unpaired surrogate or a last odd byte as U+FFFD.
 template <bool BigEndian>
-constexpr sequence utf16_sequence_at(const uint8_t *p, size_t avail)
+[[gnu::always_inline]] constexpr sequence utf16_sequence_at(const uint8_t *p, size_t avail)
 {
     if (avail < 2)
         return {replacement_character, 1, false};

@@ -23,6 +23,10 @@ struct utf8 {
     // Bytes a result may need in front for the host to read it as it is.
     static constexpr size_t mark_bytes = 0;
     using decoding = ky::utf8_bounded_decoding;
+    [[gnu::always_inline]] static ky::sequence sequence_at(const uint8_t *p, size_t avail)
+    {
+        return ky::utf8_sequence_at(p, avail);
+    }
     // The unit at p, which is a whole codepoint when below 0x80.
     static uint32_t ascii_candidate(const uint8_t *p) { return p[0]; }
     static uint8_t *put_ascii(uint8_t b, uint8_t *o)
@@ -56,6 +60,10 @@ struct utf16_base {
     static constexpr size_t unit_bytes = 2;
     static constexpr size_t mark_bytes = 2;
     using decoding = ky::utf16_bounded_decoding<BigEndian>;
+    [[gnu::always_inline]] static ky::sequence sequence_at(const uint8_t *p, size_t avail)
+    {
+        return ky::utf16_sequence_at<BigEndian>(p, avail);
+    }
     static uint32_t ascii_candidate(const uint8_t *p) { return ky::utf16_unit_at<BigEndian>(p); }
     static uint8_t *put_ascii(uint8_t b, uint8_t *o)
     {
@@ -137,14 +145,20 @@ struct value_decoding {
     // read by ky::utf8_sequence_at: LIKE's skip may read its bytes itself.
     static constexpr bool terminated_utf8 = Enc::unit_bytes == 1;
     const uint8_t *end;
-    const uint8_t *operator()(const uint8_t *p, const uint8_t *, uint32_t *cp) const
+    // Decoded in place: LIKE's matcher reads a codepoint a step, and a call
+    // a step costs it more than the decoding (three times as long on a
+    // literal that fails late at every place).
+    [[gnu::always_inline]] const uint8_t *operator()(const uint8_t *p, const uint8_t *, uint32_t *cp) const
     {
         if (!ky::below(p, end)) {
             if (cp)
                 *cp = 0;
             return p;
         }
-        return bounded_decoding<Enc>{}(p, end, cp);
+        const ky::sequence s = Enc::sequence_at(p, size_t(end - p));
+        if (cp)
+            *cp = s.cp;
+        return p + s.length;
     }
 };
 
