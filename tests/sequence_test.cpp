@@ -1,12 +1,15 @@
 // The sequence classification against the header's decoders on every
 // well-formed sequence, and against the definition of maximal subparts
-// (the longest prefix of some well-formed sequence) on ill-formed bytes.
+// (the longest prefix of some well-formed sequence) on ill-formed bytes;
+// the classification of sixteen bytes at once against it.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <unordered_set>
 #include <vector>
 
 #include "encodings/sequence.hpp"
+#include "encodings/utf8_blocks.hpp"
 #include "kytext.h"
 
 namespace {
@@ -146,3 +149,66 @@ TEST(Sequence, Utf16AgreesWithTheDecoderAndIsolatesUnpairedSurrogates)
         EXPECT_EQ(s.well_formed, c.cp != 0xFFFD) << c.what;
     }
 }
+
+#if defined(__SSE2__)
+TEST(Sequence, Utf8BlocksAgreeWithTheClassificationOneSequenceAtATime)
+{
+    // What classify_utf8 must say of the first n bytes, walked a sequence
+    // at a time: the leads of the two- and three-byte sequences before the
+    // first that n cuts (whose bytes so far need not be right: the next
+    // block takes it), where that one begins, or nothing (whole 0) where a
+    // four-byte or an ill-formed sequence comes first.
+    auto model = [](const uint8_t *p, unsigned n) {
+        ky::utf8_block b{0, 0, 0};
+        unsigned at = 0;
+        while (at < n) {
+            const unsigned length = ky::utf8_lead_of(p[at]).length;
+            if ((length == 2 || length == 3) && at + length > n)
+                break;
+            const ky::sequence s = ky::utf8_sequence_at(p + at, n - at);
+            if (!s.well_formed || s.length == 4)
+                return ky::utf8_block{0, 0, 0};
+            if (s.length == 2)
+                b.lead2 |= 1u << at;
+            if (s.length == 3)
+                b.lead3 |= 1u << at;
+            at += s.length;
+        }
+        if (at == 0)
+            return ky::utf8_block{0, 0, 0};
+        b.whole = at;
+        return b;
+    };
+    // Blocks of well-formed pieces of every length with now and then a
+    // byte of any value, so that every structure near a block's end comes.
+    std::mt19937 rng(1717);
+    const uint32_t samples[] = {'a', 0x7F, 0x80, 0x7FF, 0x800, 0xFFF, 0x1000, 0xD7FF, 0xE000, 0xFFFD, 0x10000, 0x10FFFF};
+    for (int i = 0; i < 400000; i++) {
+        uint8_t block[20] = {};
+        size_t length = 0;
+        while (length < 16) {
+            if (rng() % 6 == 0) {
+                block[length++] = uint8_t(rng());
+                continue;
+            }
+            const uint32_t cp = rng() % 3 == 0 ? samples[rng() % std::size(samples)] : rng() % 0x11000;
+            if (!is_scalar(cp))
+                continue;
+            length = size_t(ky_utf8_write(cp, block + length) - block);
+        }
+        const unsigned n = 1 + rng() % 16;
+        const ky::utf8_block want = model(block, n);
+        const ky::utf8_block got = ky::classify_utf8(ky::short_block(block, n), n);
+        ASSERT_EQ(got.whole, want.whole) << i;
+        if (want.whole != 0) {
+            ASSERT_EQ(got.lead2, want.lead2) << i;
+            ASSERT_EQ(got.lead3, want.lead3) << i;
+        }
+        if (n == 16) {
+            const ky::utf8_block loaded =
+                ky::classify_utf8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(block)), 16);
+            ASSERT_EQ(loaded.whole, got.whole) << "a loaded block and one made in a register agree";
+        }
+    }
+}
+#endif

@@ -42,17 +42,24 @@ struct ascii_shift {
     uint8_t low, high, delta;
 };
 
+#if defined(__SSE2__)
+// The shift on sixteen bytes; bytes that are not ASCII come out as they
+// are (they are negative as signed bytes, and ASCII ones are not).
+inline __m128i shift16(__m128i x, ascii_shift s)
+{
+    const __m128i in = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(char(s.low - 1))),
+                                     _mm_cmplt_epi8(x, _mm_set1_epi8(char(s.high + 1))));
+    return _mm_add_epi8(x, _mm_and_si128(in, _mm_set1_epi8(char(s.delta))));
+}
+#endif
+
 // Maps the 16 bytes at src to dst by the shift; bytes that are not ASCII
 // come out as they are.
 inline void shift16(const uint8_t *src, uint8_t *dst, ascii_shift s)
 {
 #if defined(__SSE2__)
-    // ASCII bytes are non-negative as signed bytes, and the others negative.
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
-    const __m128i in = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(char(s.low - 1))),
-                                     _mm_cmplt_epi8(x, _mm_set1_epi8(char(s.high + 1))));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(dst),
-                     _mm_add_epi8(x, _mm_and_si128(in, _mm_set1_epi8(char(s.delta)))));
+                     shift16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(src)), s));
 #else
     for (size_t i = 0; i < 16; i++)
         dst[i] = src[i] >= s.low && src[i] <= s.high ? uint8_t(src[i] + s.delta) : src[i];

@@ -1,0 +1,96 @@
+// Sixteen bytes of UTF-8 classified at once (SSE2): where its two- and
+// three-byte sequences begin, and how many of its first bytes are whole
+// well-formed sequences of one to three bytes. A loop over such a block
+// then works at fixed places, with no branch on which kind of character
+// comes next. Four-byte sequences and anything ill-formed are left to the
+// character-by-character paths (sequence.hpp), which the classification
+// agrees with: tests/sequence_test.cpp holds it to utf8_sequence_at.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace ky {
+
+#if defined(__SSE2__)
+inline constexpr bool utf8_blocks = true;
+
+// The n bytes at p (at most 16), then zeros, made in a register: nothing
+// past them is read, and no bytes just stored are loaded at once (which
+// would wait for the stores).
+inline __m128i short_block(const uint8_t *p, size_t n)
+{
+    uint64_t low = 0, high = 0;
+    if (n >= 8) {
+        std::memcpy(&low, p, 8);
+        if (n > 8) {
+            std::memcpy(&high, p + n - 8, 8);
+            high >>= 8 * (16 - n);
+        }
+    } else if (n >= 4) {
+        uint32_t first, last;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + n - 4, 4);
+        low = first | uint64_t(last) << 8 * (n - 4);
+    } else {
+        for (size_t i = 0; i < n; i++)
+            low |= uint64_t(p[i]) << 8 * i;
+    }
+    // Register to register: _mm_set_epi64x may go through memory.
+    return _mm_unpacklo_epi64(_mm_cvtsi64_si128(int64_t(low)), _mm_cvtsi64_si128(int64_t(high)));
+}
+
+struct utf8_block {
+    uint32_t lead2, lead3;  // bit i: byte i begins a two-, a three-byte sequence
+    unsigned whole;         // the first bytes that are whole sequences; 0: see below
+};
+
+inline uint32_t byte_mask(__m128i m) { return uint32_t(_mm_movemask_epi8(m)); }
+
+// The bytes of v from first to last: moved to the bottom of the signed
+// range, one comparison.
+inline uint32_t bytes_in(__m128i v, uint8_t first, uint8_t last)
+{
+    const __m128i moved = _mm_add_epi8(v, _mm_set1_epi8(char(0x80 - first)));
+    return byte_mask(_mm_cmplt_epi8(moved, _mm_set1_epi8(char(0x80 + (last - first) + 1 - 0x100))));
+}
+
+// The first n bytes of v (n <= 16; the rest are not the text's). whole
+// is where the first sequence that n cuts begins (the block after takes
+// it), else n; it is 0 where any of the n bytes is a four-byte or an
+// ill-formed sequence, which the caller reads character by character.
+inline utf8_block classify_utf8(__m128i v, unsigned n)
+{
+    const uint32_t in = (uint32_t(1) << n) - 1;
+    const uint32_t high = byte_mask(v);
+    const uint32_t continuation = bytes_in(v, 0x80, 0xBF);
+    const uint32_t lead2 = bytes_in(v, 0xC2, 0xDF) & in;
+    const uint32_t lead3 = bytes_in(v, 0xE0, 0xEF) & in;
+    // A sequence is cut where its last byte would lie at n or after.
+    const uint32_t cut = (lead2 & ~(in >> 1)) | (lead3 & ~(in >> 2));
+    const unsigned whole = cut != 0 ? unsigned(__builtin_ctz(cut)) : n;
+    const uint32_t kept = (uint32_t(1) << whole) - 1;
+    const uint32_t kept2 = lead2 & kept, kept3 = lead3 & kept;
+    // Before whole, the continuation bytes are exactly those that its
+    // leads ask for (which must then lie before it too).
+    const uint32_t expected = kept2 << 1 | kept3 << 1 | kept3 << 2;
+    // After E0 the second byte is at least A0 (no overlong forms), after
+    // ED below it (no surrogates).
+    const uint32_t second_high = bytes_in(v, 0xA0, 0xBF);
+    const uint32_t e0 = byte_mask(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xE0))));
+    const uint32_t ed = byte_mask(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xED))));
+    const uint32_t wrong = ((high & ~continuation & ~lead2 & ~lead3) | (e0 << 1 & ~second_high) | (ed << 1 & second_high)) & kept;
+    if (wrong != 0 || (continuation & kept) != expected)
+        return {0, 0, 0};
+    return {kept2, kept3, whole};
+}
+#else
+inline constexpr bool utf8_blocks = false;
+#endif
+
+}  // namespace ky
