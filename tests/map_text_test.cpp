@@ -144,6 +144,26 @@ TEST(MapText, LongTextsAcrossTheUncheckedStretches)
     }
 }
 
+TEST(MapText, EveryCodepointBelowU10000InBlocksAtEveryPlace)
+{
+    // Each two- and three-byte character at every place of a block, among
+    // others of its kind and ASCII, in runs that the blocks take whole and
+    // runs that a length-changing character sends a character at a time.
+    for (unsigned offset = 0; offset < 3; offset++) {
+        std::u32string text;
+        for (uint32_t c = 0x80; c < 0x10000; c++) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            if ((c + offset) % 5 == 0)
+                text += U'a';
+            if ((c + offset) % 7 == 0)
+                text += U"Zz";
+            text += char32_t(c);
+        }
+        expect_mapped(kytest::encode(text, ky_utf8_write), false);
+    }
+}
+
 TEST(MapText, CorpusLinesAsThePerCodepointFunctionsMapThem)
 {
     auto lines = kytest::corpus_lines("lines-mixed.txt", 3000);

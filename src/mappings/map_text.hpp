@@ -5,10 +5,13 @@
 // ill-formed text: the direct interface reads each maximal ill-formed
 // subpart as U+FFFD; a host that must keep stored bytes copies them through.
 //
-// Fast paths, each giving what the general path gives: ASCII sixteen bytes
-// at a time (by arithmetic when the mapping moves one range of bytes, as
-// case mapping does, else by table), and well-formed two- and three-byte
-// UTF-8 sequences decoded in place and copied when they map to themselves.
+// Fast paths, each giving what the general path gives: with SSE2, blocks
+// of sixteen bytes of UTF-8 whose characters all keep their length (ASCII
+// moved by arithmetic, two-byte characters written at their own places,
+// three-byte ones that map to themselves), classified at once; character
+// by character, ASCII sixteen bytes at a time, and well-formed two- and
+// three-byte UTF-8 sequences decoded in place and copied when they map to
+// themselves.
 #pragma once
 
 #include <array>
@@ -21,6 +24,7 @@
 #include "encodings/bounded_output.hpp"
 #include "encodings/encoders.hpp"
 #include "encodings/sequence.hpp"
+#include "encodings/utf8_blocks.hpp"
 
 namespace ky {
 
@@ -99,6 +103,22 @@ inline constexpr auto two_byte_forms = [] {
             f.bytes[f.length] = r[f.length];
     }
     return forms;
+}();
+
+// Which blocks of 64 codepoints from U+0800 to U+FFFF the mapping leaves
+// as they are, a bit each (bit b % 64 of word b / 64 for the block of
+// codepoint b * 64), made at compile time.
+template <class Mapping>
+inline constexpr auto three_byte_kept = [] {
+    std::array<uint64_t, 0x10000 / 64 / 64> bits{};
+    for (uint32_t b = 0x800 / 64; b < 0x10000 / 64; b++) {
+        bool kept = true;
+        for (uint32_t c = b * 64; c < b * 64 + 64 && kept; c++)
+            kept = (c >= 0xD800 && c <= 0xDFFF) || Mapping::replacement_at(c) < 0;
+        if (kept)
+            bits[b / 64] |= uint64_t(1) << (b % 64);
+    }
+    return bits;
 }();
 
 // Whether the output may be stored to a block at a time: by as many bytes
@@ -198,44 +218,12 @@ inline bool three_byte_at(const uint8_t *p, size_t avail, utf8_lead l)
     return l.length == 3 && avail >= 3 && p[1] >= l.second_low && p[1] <= l.second_high && utf8_continuation(p[2]);
 }
 
-// Maps the characters of the text that begin below stop (the text ends at
-// end, at or after stop) and returns the position after them. The output
-// is worked on as a local copy: so its position stays in a register,
-// which the byte stores through it could otherwise alias.
+// map_text character by character, on the output as the caller holds it.
 template <class Text, class Mapping, class Out>
-[[gnu::always_inline]] inline const uint8_t *map_text(const uint8_t *p, const uint8_t *stop, const uint8_t *end,
-                                                      Out &output)
+[[gnu::always_inline]] inline const uint8_t *map_characters(const uint8_t *p, const uint8_t *stop,
+                                                            const uint8_t *end, Out &out)
 {
-    Out out = output;
     while (p < stop) {
-        if constexpr (Text::utf8 && scratch_output<Out, ascii_block> && ascii_shift_of<Mapping>().second) {
-            // Text of ASCII and two-byte characters mixed (a word of French
-            // or of Cyrillic, the spaces between them) without a branch on
-            // which comes next: at each step the ASCII run at p (of 0 to
-            // 16 bytes) stored as a block, then the two-byte character
-            // after it as its form.
-            while (size_t(stop - p) > ascii_block) {
-                const unsigned k = ascii_prefix16(p);
-                shift16(p, out.out, ascii_shift_of<Mapping>().first);
-                out.out += k;
-                p += k;
-                if (k == ascii_block)
-                    continue;
-                if (!utf8_two_byte_at(p))
-                    break;
-                const uint32_t c = (p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu);
-                const two_byte_form &form = two_byte_forms<Mapping>[c];
-                if (form.length != several_characters) {
-                    std::memcpy(out.out, &form, sizeof form);
-                    out.out += form.length;
-                } else {
-                    map_character<Mapping>(c, p, 2, out);
-                }
-                p += 2;
-            }
-            if (p >= stop)
-                break;
-        }
         const size_t avail = size_t(end - p);
         if constexpr (Text::utf8) {
             const uint8_t b = *p;
@@ -306,6 +294,125 @@ template <class Text, class Mapping, class Out>
             map_ill_formed<Text, Mapping>(p, s.length, out);
         p += s.length;
     }
+    return p;
+}
+
+// Text of ASCII and two-byte characters mixed (a word of French or of
+// Cyrillic, the spaces between them) without a branch on which comes
+// next: at each step the ASCII run at p (of 0 to 16 bytes, up to stop)
+// stored as a block, then the two-byte character after it as its form.
+// Returns where it stopped: at stop, before a character of another kind,
+// or where fewer than seventeen bytes of the text are left.
+template <class Mapping, class Out>
+[[gnu::always_inline]] inline const uint8_t *map_mixed(const uint8_t *p, const uint8_t *stop, const uint8_t *end,
+                                                       Out &out)
+{
+    while (p < stop && size_t(end - p) > ascii_block) {
+        unsigned k = ascii_prefix16(p);
+        shift16(p, out.out, ascii_shift_of<Mapping>().first);
+        if (size_t(stop - p) < k)
+            k = unsigned(stop - p);
+        out.out += k;
+        p += k;
+        if (k == ascii_block)
+            continue;
+        if (p >= stop || !utf8_two_byte_at(p))
+            break;
+        const uint32_t c = (p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu);
+        const two_byte_form &form = two_byte_forms<Mapping>[c];
+        if (form.length != several_characters) {
+            std::memcpy(out.out, &form, sizeof form);
+            out.out += form.length;
+        } else {
+            map_character<Mapping>(c, p, 2, out);
+        }
+        p += 2;
+    }
+    return p;
+}
+
+#if defined(__SSE2__)
+// The block v of the n bytes at p (n <= 16, the text's last when fewer)
+// mapped at once when all its characters keep their length: the bytes
+// mapped, 0 where any does not (or the block is not all ASCII and
+// well-formed two- and three-byte sequences), which leaves the block to
+// be mapped character by character.
+template <class Mapping, class Out>
+[[gnu::always_inline]] inline unsigned map_block(const uint8_t *p, __m128i v, unsigned n, Out &out)
+{
+    const __m128i ascii_mapped = shift16(v, ascii_shift_of<Mapping>().first);
+    if (_mm_movemask_epi8(v) == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out.out), ascii_mapped);
+        out.out += n;
+        return n;
+    }
+    const utf8_block b = classify_utf8(v, n);
+    if (b.whole == 0)
+        return 0;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out.out), ascii_mapped);
+    uint32_t other = 0;
+    for (uint32_t m = b.lead2; m != 0; m &= m - 1) {
+        const unsigned i = unsigned(__builtin_ctz(m));
+        const two_byte_form &f = two_byte_forms<Mapping>[(p[i] & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu)];
+        other |= f.length ^ 2u;
+        std::memcpy(out.out + i, f.bytes, 2);
+    }
+    for (uint32_t m = b.lead3; m != 0; m &= m - 1) {
+        const unsigned i = unsigned(__builtin_ctz(m));
+        const uint32_t block = (p[i] & 0x0Fu) << 6 | (p[i + 1] & 0x3Fu);
+        other |= unsigned(~three_byte_kept<Mapping>[block / 64] >> (block % 64)) & 1u;
+    }
+    if (other != 0)
+        return 0;
+    out.out += b.whole;
+    return b.whole;
+}
+#endif
+
+// Maps the characters of the text that begin below stop (the text ends at
+// end, at or after stop) and returns the position after them. The output
+// is worked on as a local copy: so its position stays in a register,
+// which the byte stores through it could otherwise alias.
+template <class Text, class Mapping, class Out>
+[[gnu::always_inline]] inline const uint8_t *map_text(const uint8_t *p, const uint8_t *stop, const uint8_t *end,
+                                                      Out &output)
+{
+    Out out = output;
+#if defined(__SSE2__)
+    if constexpr (Text::utf8 && scratch_output<Out, ascii_block> && ascii_shift_of<Mapping>().second) {
+        while (p < stop) {
+            // Blocks of sixteen bytes, and the text's last bytes as one
+            // made in a register; a stop inside the text leaves its last
+            // bytes before it to the character-by-character loop.
+            const size_t left = size_t(stop - p);
+            unsigned n;
+            __m128i v;
+            if (left >= ascii_block) {
+                v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+                n = ascii_block;
+            } else if (stop == end) {
+                v = short_block(p, left);
+                n = unsigned(left);
+            } else {
+                p = map_characters<Text, Mapping>(p, stop, end, out);
+                break;
+            }
+            const unsigned mapped = map_block<Mapping>(p, v, n, out);
+            if (mapped != 0) {
+                p += mapped;
+                continue;
+            }
+            // Characters that change their length (as unaccented Latin
+            // letters do) or of other kinds.
+            const uint8_t *block_end = p + n;
+            p = map_mixed<Mapping>(p, block_end, end, out);
+            p = map_characters<Text, Mapping>(p, block_end, end, out);
+        }
+        output = out;
+        return p;
+    }
+#endif
+    p = map_characters<Text, Mapping>(p, stop, end, out);
     output = out;
     return p;
 }

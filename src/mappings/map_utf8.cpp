@@ -11,7 +11,9 @@ size_t map_utf8(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
 {
     using text = ky::utf8_text<ky::ill_formed::replaced>;
     ky::text_mapper<text, Mapping> mapper{src, src + len};
-    return ky::run_bounded<ky::utf8_encoding, ky::utf8_growth<Mapping>>(dst, cap, mapper);
+    // The loop stores blocks of sixteen bytes where it keeps fewer.
+    return ky::run_bounded<ky::utf8_encoding, ky::utf8_growth<Mapping>, decltype(mapper), ky::ascii_block>(dst, cap,
+                                                                                                         mapper);
 }
 
 }  // namespace
