@@ -402,7 +402,9 @@ TEST_F(SqliteMemory, TextFunctionsAgreeWithThePlainPathOnEveryFastPath)
             out.push_back(char(big_endian ? u & 0xFF : u >> 8));
         };
         for (int n = 0; n < 600; n++) {
-            const size_t target = n % 100 == 99 ? 70000 + rng() % 60000 : rng() % 300;
+            // Short texts (mapped on the stack), texts given their most
+            // mapped form's room, and texts measured first.
+            const size_t target = n % 100 == 99 ? 70000 + rng() % 60000 : n % 10 == 9 ? 600 + rng() % 4000 : rng() % 300;
             std::string raw;
             while (raw.size() < target) {
                 const auto &script = scripts[rng() % std::size(scripts)];

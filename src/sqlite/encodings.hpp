@@ -40,10 +40,12 @@ struct utf8 {
     static uint8_t *write(uint32_t cp, uint8_t *p) { return ky_utf8_write(cp, p); }
     static const uint8_t *text(sqlite3_value *v) { return static_cast<const uint8_t *>(sqlite3_value_text(v)); }
     static int bytes(sqlite3_value *v) { return sqlite3_value_bytes(v); }
-    // The length is known, so the host need not measure the result.
-    static void result(sqlite3_context *c, uint8_t *z, int bytes)
+    // The length is known, so the host need not measure the result. The
+    // result is the host's to free (sqlite3_free), or to copy
+    // (SQLITE_TRANSIENT).
+    static void result(sqlite3_context *c, uint8_t *z, int bytes, void (*release)(void *) = sqlite3_free)
     {
-        sqlite3_result_text(c, reinterpret_cast<const char *>(z), bytes, sqlite3_free);
+        sqlite3_result_text(c, reinterpret_cast<const char *>(z), bytes, release);
     }
     static bool reads_as_mark(const uint8_t *, size_t) { return false; }
     static uint8_t *put_mark(uint8_t *o) { return o; }
@@ -111,7 +113,10 @@ struct utf16le : utf16_base<false> {
     static uint8_t *write(uint32_t cp, uint8_t *p) { return ky_utf16le_write(cp, p); }
     static const uint8_t *text(sqlite3_value *v) { return static_cast<const uint8_t *>(sqlite3_value_text16le(v)); }
     static int bytes(sqlite3_value *v) { return whole_units(sqlite3_value_bytes16(v)); }
-    static void result(sqlite3_context *c, uint8_t *z, int bytes) { sqlite3_result_text16le(c, z, bytes, sqlite3_free); }
+    static void result(sqlite3_context *c, uint8_t *z, int bytes, void (*release)(void *) = sqlite3_free)
+    {
+        sqlite3_result_text16le(c, z, bytes, release);
+    }
 };
 
 struct utf16be : utf16_base<true> {
@@ -120,7 +125,10 @@ struct utf16be : utf16_base<true> {
     static uint8_t *write(uint32_t cp, uint8_t *p) { return ky_utf16be_write(cp, p); }
     static const uint8_t *text(sqlite3_value *v) { return static_cast<const uint8_t *>(sqlite3_value_text16be(v)); }
     static int bytes(sqlite3_value *v) { return whole_units(sqlite3_value_bytes16(v)); }
-    static void result(sqlite3_context *c, uint8_t *z, int bytes) { sqlite3_result_text16be(c, z, bytes, sqlite3_free); }
+    static void result(sqlite3_context *c, uint8_t *z, int bytes, void (*release)(void *) = sqlite3_free)
+    {
+        sqlite3_result_text16be(c, z, bytes, release);
+    }
 };
 
 struct utf16he : utf16_base<ky::host_big_endian> {
@@ -129,7 +137,10 @@ struct utf16he : utf16_base<ky::host_big_endian> {
     static uint8_t *write(uint32_t cp, uint8_t *p) { return ky_utf16he_write(cp, p); }
     static const uint8_t *text(sqlite3_value *v) { return static_cast<const uint8_t *>(sqlite3_value_text16(v)); }
     static int bytes(sqlite3_value *v) { return whole_units(sqlite3_value_bytes16(v)); }
-    static void result(sqlite3_context *c, uint8_t *z, int bytes) { sqlite3_result_text16(c, z, bytes, sqlite3_free); }
+    static void result(sqlite3_context *c, uint8_t *z, int bytes, void (*release)(void *) = sqlite3_free)
+    {
+        sqlite3_result_text16(c, z, bytes, release);
+    }
 };
 
 // Text bounded by a byte count (collation keys, values): nothing at or past

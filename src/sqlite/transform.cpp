@@ -3,12 +3,17 @@
 // the host's own functions do. This file reads the value, holds the result
 // to the host's limits and hands it over.
 //
-// One allocation per result. A text whose most mapped form is short gets
-// that much room, is mapped into it at once and is handed over as it is:
-// no measuring pass, no copy, no shrinking (the host's realloc costs a
-// short result more than its mapping). A long one is measured first and given
-// exactly its room, so that the result of a text of hundreds of megabytes
-// takes no more than its own length.
+// At most one allocation per result. A text whose most mapped form fits
+// in a buffer on the stack is mapped there and handed to the host to copy:
+// the host copies it into the memory its result register keeps from row
+// to row, so a short result costs no allocation (an allocation and a free
+// of SQLite's, under its mutex, cost a short value more than its mapping).
+// A longer one whose most mapped form is still short gets that much room,
+// is mapped into it at once and is handed over as it is: no measuring
+// pass, no copy, no shrinking (the host's realloc costs a short result
+// more than its mapping). A long one is measured first and given exactly
+// its room, so that the result of a text of hundreds of megabytes takes no
+// more than its own length.
 #include <cstring>
 #include <type_traits>
 
@@ -87,10 +92,43 @@ template <class Enc, class Mapping, class Out>
     ky::map_text<mapped_text<Enc>, Mapping>(text, text + bytes, text + bytes, out);
 }
 
+// The buffer on the stack for short results.
+constexpr size_t stack_bytes = 2048;
+
+// The result mapped into memory of room bytes at result (its most mapped
+// form, a mark, the terminator and the scratch), and handed over.
+template <class Enc, class Mapping>
+[[gnu::always_inline]] inline void map_result(sqlite3_context *ctx, const uint8_t *text, size_t text_bytes,
+                                              uint8_t *result, void (*release)(void *))
+{
+    using encoding = typename mapped_text<Enc>::encoding;
+    ky::plain_output<encoding, scratch> out{result};
+    map_into<Enc, Mapping>(text, text_bytes, out);
+    size_t bytes = size_t(out.out - result);
+    if (Enc::reads_as_mark(result, bytes)) {
+        // Rare: a result that would read as beginning with a mark keeps its
+        // first character behind a mark of its own order.
+        std::memmove(result + Enc::mark_bytes, result, bytes);
+        Enc::put_mark(result);
+        bytes += Enc::mark_bytes;
+    }
+    std::memset(result + bytes, 0, Enc::terminator);
+    // Within the length limit, which is an int (a mark may take the result
+    // past it, which the host reports).
+    Enc::result(ctx, result, int(bytes), release);
+}
+
 template <class Enc, class Mapping>
 void transform(sqlite3_context *ctx, const uint8_t *text, size_t text_bytes)
 {
     using encoding = typename mapped_text<Enc>::encoding;
+    constexpr size_t overhead = Enc::mark_bytes + Enc::terminator + scratch;
+    if (text_bytes <= (stack_bytes - overhead) / growth<Enc>) {
+        // The host's result routine holds the copy to the length limit.
+        uint8_t buffer[stack_bytes];
+        map_result<Enc, Mapping>(ctx, text, text_bytes, buffer, SQLITE_TRANSIENT);
+        return;
+    }
     uint64_t room;
     if (text_bytes <= bound_bytes) {
         // Too short to strain memory: the host's result routine holds it
@@ -106,25 +144,12 @@ void transform(sqlite3_context *ctx, const uint8_t *text, size_t text_bytes)
         }
     }
     // Room too for a mark in front, the terminator and the loop's scratch.
-    auto *result = static_cast<uint8_t *>(sqlite3_malloc64(room + Enc::mark_bytes + Enc::terminator + scratch));
+    auto *result = static_cast<uint8_t *>(sqlite3_malloc64(room + overhead));
     if (result == nullptr) {
         sqlite3_result_error_nomem(ctx);
         return;
     }
-    ky::plain_output<encoding, scratch> out{result};
-    map_into<Enc, Mapping>(text, text_bytes, out);
-    size_t bytes = size_t(out.out - result);
-    if (Enc::reads_as_mark(result, bytes)) {
-        // Rare: a result that would read as beginning with a mark keeps its
-        // first character behind a mark of its own order.
-        std::memmove(result + Enc::mark_bytes, result, bytes);
-        Enc::put_mark(result);
-        bytes += Enc::mark_bytes;
-    }
-    std::memset(result + bytes, 0, Enc::terminator);
-    // Within the length limit, which is an int (a mark may take the result
-    // past it, which the host reports).
-    Enc::result(ctx, result, int(bytes));
+    map_result<Enc, Mapping>(ctx, text, text_bytes, result, sqlite3_free);
 }
 
 // upper(X), lower(X), unaccent(X): X as the text the host makes of it (a
