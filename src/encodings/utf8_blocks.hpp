@@ -52,12 +52,12 @@ struct utf8_block {
 
 inline uint32_t byte_mask(__m128i m) { return uint32_t(_mm_movemask_epi8(m)); }
 
-// The bytes of v from first to last: moved to the bottom of the signed
-// range, one comparison.
-inline uint32_t bytes_in(__m128i v, uint8_t first, uint8_t last)
+// The bytes of v from first to last, as lanes: moved to the bottom of the
+// signed range, one comparison.
+inline __m128i lanes_in(__m128i v, uint8_t first, uint8_t last)
 {
     const __m128i moved = _mm_add_epi8(v, _mm_set1_epi8(char(0x80 - first)));
-    return byte_mask(_mm_cmplt_epi8(moved, _mm_set1_epi8(char(0x80 + (last - first) + 1 - 0x100))));
+    return _mm_cmplt_epi8(moved, _mm_set1_epi8(char(0x80 + (last - first) + 1 - 0x100)));
 }
 
 // The first n bytes of v (n <= 16; the rest are not the text's). whole
@@ -66,11 +66,21 @@ inline uint32_t bytes_in(__m128i v, uint8_t first, uint8_t last)
 // ill-formed sequence, which the caller reads character by character.
 inline utf8_block classify_utf8(__m128i v, unsigned n)
 {
+    // The bytes that begin no sequence of one to three bytes (C0, C1, F0
+    // to FF), and the second bytes that E0 and ED forbid (overlong forms,
+    // surrogates), in the lanes: one mask for them all.
+    const __m128i before = _mm_slli_si128(v, 1);
+    const __m128i foreign = _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(char(0xFE))),
+                                                        _mm_set1_epi8(char(0xC0))),
+                                         lanes_in(v, 0xF0, 0xFF));
+    const __m128i forbidden =
+        _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(before, _mm_set1_epi8(char(0xE0))), lanes_in(v, 0x80, 0x9F)),
+                     _mm_and_si128(_mm_cmpeq_epi8(before, _mm_set1_epi8(char(0xED))), lanes_in(v, 0xA0, 0xBF)));
+    const uint32_t wrong = byte_mask(_mm_or_si128(foreign, forbidden));
     const uint32_t in = (uint32_t(1) << n) - 1;
-    const uint32_t high = byte_mask(v);
-    const uint32_t continuation = bytes_in(v, 0x80, 0xBF);
-    const uint32_t lead2 = bytes_in(v, 0xC2, 0xDF) & in;
-    const uint32_t lead3 = bytes_in(v, 0xE0, 0xEF) & in;
+    const uint32_t continuation = byte_mask(lanes_in(v, 0x80, 0xBF));
+    const uint32_t lead2 = byte_mask(lanes_in(v, 0xC2, 0xDF)) & in;
+    const uint32_t lead3 = byte_mask(lanes_in(v, 0xE0, 0xEF)) & in;
     // A sequence is cut where its last byte would lie at n or after.
     const uint32_t cut = (lead2 & ~(in >> 1)) | (lead3 & ~(in >> 2));
     const unsigned whole = cut != 0 ? unsigned(__builtin_ctz(cut)) : n;
@@ -79,13 +89,7 @@ inline utf8_block classify_utf8(__m128i v, unsigned n)
     // Before whole, the continuation bytes are exactly those that its
     // leads ask for (which must then lie before it too).
     const uint32_t expected = kept2 << 1 | kept3 << 1 | kept3 << 2;
-    // After E0 the second byte is at least A0 (no overlong forms), after
-    // ED below it (no surrogates).
-    const uint32_t second_high = bytes_in(v, 0xA0, 0xBF);
-    const uint32_t e0 = byte_mask(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xE0))));
-    const uint32_t ed = byte_mask(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xED))));
-    const uint32_t wrong = ((high & ~continuation & ~lead2 & ~lead3) | (e0 << 1 & ~second_high) | (ed << 1 & second_high)) & kept;
-    if (wrong != 0 || (continuation & kept) != expected)
+    if ((wrong & kept) != 0 || (continuation & kept) != expected)
         return {0, 0, 0};
     return {kept2, kept3, whole};
 }
