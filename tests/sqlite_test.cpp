@@ -182,6 +182,38 @@ TEST(Sqlite, LikePatternLimitCountsUtf8Bytes)
     }
 }
 
+// A pattern kept from row to row is held to the limit on every row, as the
+// host's LIKE holds it: a limit lowered between two rows stops the second.
+TEST(Sqlite, LikePatternLimitHoldsOnEveryRowOfAStatement)
+{
+    // Each row's step as "rc:type" or "rc:message".
+    auto steps = [](sqlite3 *db) {
+        EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES ('abcd'), (X'61'), ('ab'), (NULL)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_stmt *stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT x LIKE 'ab\u00E9%' FROM t", -1, &stmt, nullptr), SQLITE_OK);
+        std::string seen;
+        for (int row = 0; row < 4; row++) {
+            // The pattern takes 5 bytes in UTF-8, as the host counts it.
+            sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, row == 2 ? 4 : 5);
+            const int rc = sqlite3_step(stmt);
+            seen += std::to_string(rc) + ":" +
+                    (rc == SQLITE_ROW ? std::to_string(sqlite3_column_type(stmt, 0)) : sqlite3_errmsg(db)) + " ";
+            if (rc != SQLITE_ROW)
+                break;
+        }
+        sqlite3_finalize(stmt);
+        return seen;
+    };
+    for (const char *enc : kytest::encodings) {
+        database ours(enc), stock(enc, nullptr, ":memory:", false);
+        const std::string want = steps(stock.handle());
+        EXPECT_NE(want.find("100:1 100:1 1:LIKE or GLOB pattern too complex"), std::string::npos) << enc << ": " << want;
+        EXPECT_EQ(steps(ours.handle()), want) << enc;
+    }
+}
+
 // The skip after a '%' passes over blocks of bytes: what it seeks is found
 // at every offset from a block's start, after one-, two- and three-byte
 // codepoints, and also where the block ends between a literal's two

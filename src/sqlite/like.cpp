@@ -63,6 +63,7 @@ void no_release(void *) {}
 // block.
 struct kept_pattern {
     uint32_t escape;
+    size_t host_bytes;  // the pattern's length as the host's LIKE counts it
     ky::like::compiled_pattern pattern;
 };
 
@@ -86,7 +87,7 @@ int like_in_statement(sqlite3_context *ctx, const uint8_t *text, const uint8_t *
         return like(text, text_limit, pattern, escape, text_decoding, decoding, no_allocation, no_release);
     std::byte *room = ky::like::room_in(static_cast<kept_pattern *>(block) + 1);
     ky::like::compiled c = ky::like::compile(pattern, escape, decoding, room, measured.bytes);
-    kept = new (block) kept_pattern{escape, c.pattern};
+    kept = new (block) kept_pattern{escape, Enc::host_utf8_bytes(pattern, pattern_bytes), c.pattern};
     int result = ky::like::matches(kept->pattern, t);
     // The host may free the block at once: it is not used again here.
     sqlite3_set_auxdata(ctx, 0, kept, sqlite3_free);
@@ -125,9 +126,54 @@ escape_read read_escape(sqlite3_value *v, uint32_t &escape)
 // query cannot tie a connection up; an escape that is not one character is
 // an error; a NULL gives NULL. Numbers and blobs are matched as the text
 // the host makes of them, both sides up to their first 0.
+// The text's NULL, or its want of memory (anything else that has no text).
+inline void no_text(sqlite3_context *ctx, sqlite3_value *v)
+{
+    if (sqlite3_value_type(v) != SQLITE_NULL)
+        sqlite3_result_error_nomem(ctx);
+}
+
+inline uint64_t pattern_limit(sqlite3_context *ctx)
+{
+    return uint64_t(sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1));
+}
+
+inline void too_complex(sqlite3_context *ctx) { sqlite3_result_error(ctx, "LIKE or GLOB pattern too complex", -1); }
+
+// like(P, X) on a row after the one that compiled P: the host keeps the
+// auxiliary data only while its argument stays the same, so what the
+// first row found of the pattern holds, but for the limit, which the
+// connection may have changed since.
+template <class Enc>
+void like_kept(sqlite3_context *ctx, sqlite3_value *text_value, const kept_pattern &kept)
+{
+    if (sqlite3_value_type(text_value) == SQLITE_BLOB && blobs_never_match()) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    if (kept.host_bytes > pattern_limit(ctx)) {
+        too_complex(ctx);
+        return;
+    }
+    const uint8_t *text = Enc::text(text_value);
+    if (text == nullptr) {
+        no_text(ctx, text_value);
+        return;
+    }
+    const uint8_t *text_limit = text + Enc::bytes(text_value);
+    ky::fold_reader<value_decoding<Enc>> t(text, text_limit, value_decoding<Enc>{text_limit});
+    sqlite3_result_int(ctx, ky::like::matches(kept.pattern, t));
+}
+
 template <class Enc>
 void handler(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
+    if (argc == 2) {
+        if (const auto *kept = static_cast<const kept_pattern *>(sqlite3_get_auxdata(ctx, 0))) {
+            like_kept<Enc>(ctx, argv[1], *kept);
+            return;
+        }
+    }
     if ((sqlite3_value_type(argv[0]) == SQLITE_BLOB || sqlite3_value_type(argv[1]) == SQLITE_BLOB) &&
         blobs_never_match()) {
         sqlite3_result_int(ctx, 0);
@@ -135,10 +181,11 @@ void handler(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     const uint8_t *pattern = Enc::text(argv[0]);
     const size_t pattern_bytes = pattern != nullptr ? size_t(Enc::bytes(argv[0])) : 0;
-    const auto limit = uint64_t(sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1));
-    // In UTF-8 the pattern takes at most half as many bytes again as in UTF-16.
+    const uint64_t limit = pattern_limit(ctx);
+    // In UTF-8 the pattern takes at most half as many bytes again as in
+    // UTF-16, so most patterns need not be counted.
     if (pattern_bytes * uint64_t(3) / 2 > limit && Enc::host_utf8_bytes(pattern, pattern_bytes) > limit) {
-        sqlite3_result_error(ctx, "LIKE or GLOB pattern too complex", -1);
+        too_complex(ctx);
         return;
     }
     uint32_t escape = 0;
@@ -153,9 +200,10 @@ void handler(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     const uint8_t *text = Enc::text(argv[1]);
     if (pattern == nullptr || text == nullptr) {
         // Only a NULL has no text; anything else lacks it for want of memory.
-        if ((pattern == nullptr && sqlite3_value_type(argv[0]) != SQLITE_NULL) ||
-            (text == nullptr && sqlite3_value_type(argv[1]) != SQLITE_NULL))
-            sqlite3_result_error_nomem(ctx);
+        if (pattern == nullptr)
+            no_text(ctx, argv[0]);
+        if (text == nullptr)
+            no_text(ctx, argv[1]);
         return;
     }
     // The text ends at its terminator, which lies at its length: reading up
