@@ -107,17 +107,26 @@ inline constexpr auto two_byte_forms = [] {
 
 // Which blocks of 64 codepoints from U+0800 to U+FFFF the mapping leaves
 // as they are, a bit each (bit b % 64 of word b / 64 for the block of
-// codepoint b * 64), made at compile time.
+// codepoint b * 64), made at compile time from the table's keys (and what
+// the mapping deletes beside them): a lookup per codepoint would take
+// some compilers past their limit of steps.
 template <class Mapping>
 inline constexpr auto three_byte_kept = [] {
     std::array<uint64_t, 0x10000 / 64 / 64> bits{};
-    for (uint32_t b = 0x800 / 64; b < 0x10000 / 64; b++) {
-        bool kept = true;
-        for (uint32_t c = b * 64; c < b * 64 + 64 && kept; c++)
-            kept = (c >= 0xD800 && c <= 0xDFFF) || Mapping::replacement_at(c) < 0;
-        if (kept)
-            bits[b / 64] |= uint64_t(1) << (b % 64);
-    }
+    for (auto &w : bits)
+        w = ~uint64_t(0);
+    auto change = [&](uint32_t c) {
+        if (c >= 0x800 && c <= 0xFFFF)
+            bits[c / 64 / 64] &= ~(uint64_t(1) << (c / 64 % 64));
+    };
+    using table = typename Mapping::table;
+    for (uint32_t i = 0; i < table::size; i++)
+        if (table::values[i] != 0)
+            change(table::keys[i]);
+    if constexpr (requires { Mapping::deleted(0u); })
+        for (uint32_t c = 0x800; c <= 0xFFFF; c++)
+            if (Mapping::deleted(c))
+                change(c);
     return bits;
 }();
 

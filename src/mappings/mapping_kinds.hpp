@@ -69,10 +69,9 @@ struct fold_mapping {
 static_assert(unaccent_table::pool[0] == 0);
 struct unaccent_mapping {
     using table = unaccent_table;
-    static constexpr int32_t replacement_at(uint32_t c)
-    {
-        return combining_mark(c) ? 0 : replacement_in<unaccent_table>(c);
-    }
+    // What the mapping deletes beside its table.
+    static constexpr bool deleted(uint32_t c) { return combining_mark(c); }
+    static constexpr int32_t replacement_at(uint32_t c) { return deleted(c) ? 0 : replacement_in<unaccent_table>(c); }
     static constexpr std::array<uint8_t, 128> ascii = ascii_map_of<unaccent_table>();
     static constexpr size_t growth = growth_of<unaccent_table>();
     static const uint8_t *map(uint32_t c) { return unaccent_of(c); }
