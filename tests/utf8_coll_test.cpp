@@ -174,6 +174,37 @@ TEST(Utf8Coll, LongCommonPrefixes)
         }
 }
 
+TEST(Utf8Coll, CharactersThatWeighAlikeThenDiffer)
+{
+    // The comparison goes on after first characters that differ but weigh
+    // the same (case apart, folded; ';' and U+037E): texts made of such
+    // pairs and of two- and three-byte characters that differ in their lead
+    // or in a later byte, at every cut, with a byte changed after them, and
+    // the callback comparators on the well-formed ones.
+    const std::u32string pieces[] = {U"A", U"a", U"\u00C4", U"\u00E4", U"\u0416", U"\u0436", U"\u0436",
+                                     U"\u0444", U"\u03A3", U"\u03C3", U"\u03C2", U";", U"\u037E", U"K",
+                                     U"\u212A", U"\u00DF", U"ss", U"\uAC00", U"\uAC01", U"\uB098", U"\u1E9E", U"z"};
+    std::mt19937 rng(1335);
+    auto text = [&] {
+        std::u32string t;
+        for (size_t k = rng() % 6; k > 0; k--)
+            t += pieces[rng() % std::size(pieces)];
+        return t;
+    };
+    for (int i = 0; i < 4000; i++) {
+        const std::u32string a = text(), b = text();
+        const bytes a8 = kytest::encode(a, ky_utf8_write), b8 = kytest::encode(b, ky_utf8_write);
+        expect_model(a8, b8);
+        expect_callbacks(a8, b8);
+        bytes c8 = b8;
+        if (!c8.empty()) {
+            c8[rng() % c8.size()] = uint8_t(rng());
+            expect_model(a8, c8);
+            expect_model(c8, bytes(c8.begin(), c8.begin() + rng() % (c8.size() + 1)));
+        }
+    }
+}
+
 TEST(Utf8Coll, WellFormedAsTheCallbackComparators)
 {
     std::mt19937 rng(1332);

@@ -87,6 +87,129 @@ template <class TextReader>
     return collate(left, right, ducet_weigher{});
 }
 
+// The characters that hold byte p of UTF-8 texts that are the same from
+// the boundary from up to p, when both are of two bytes (Greek, Cyrillic
+// and the letters of Latin scripts beyond ASCII): they differ in their
+// second bytes after the lead that both share, or in their leads at p.
+// Their codepoints, and where they begin; else none (start past p).
+struct two_byte_pair {
+    uint32_t u, v;
+    size_t start;
+};
+
+[[gnu::always_inline]] inline two_byte_pair two_byte_characters_at(const uint8_t *lhs, const uint8_t *rhs, size_t from,
+                                                                    size_t p, size_t n)
+{
+    const uint32_t x = lhs[p], y = rhs[p];
+    if (utf8_continuation(uint8_t(x)) && utf8_continuation(uint8_t(y))) {
+        if (p > from && uint8_t(lhs[p - 1] - 0xC2) < 0x1E) {
+            const uint32_t lead = (lhs[p - 1] & 0x1Fu) << 6;
+            return {lead | (x & 0x3Fu), lead | (y & 0x3Fu), p - 1};
+        }
+    } else if (p + 1 < n && utf8_two_byte_at(lhs + p) && utf8_two_byte_at(rhs + p))
+        return {(x & 0x1Fu) << 6 | (lhs[p + 1] & 0x3Fu), (y & 0x1Fu) << 6 | (rhs[p + 1] & 0x3Fu), p};
+    return {0, 0, p + 1};
+}
+
+// Where the characters that hold byte p begin, in UTF-8 texts that are
+// the same from the boundary from up to p: at p when neither byte there
+// continues a sequence, at the lead byte that both share when both do and
+// it is at most two bytes back (a sequence begins at every byte that is
+// not a continuation byte), else where boundary_before finds.
+[[gnu::always_inline]] inline size_t utf8_start_at(const uint8_t *lhs, const uint8_t *rhs, size_t from, size_t p)
+{
+    const bool cx = utf8_continuation(lhs[p]), cy = utf8_continuation(rhs[p]);
+    if (!cx && !cy)
+        return p;
+    if (cx && cy && p > from) {
+        size_t q = p - 1;
+        if (q > from && utf8_continuation(lhs[q]))
+            q--;
+        if (!utf8_continuation(lhs[q]))
+            return q;
+    }
+    return from + utf8_boundary_before(lhs + from, p - from);
+}
+
+template <class Decoding, class TextReader>
+[[gnu::noinline]] int compare_after(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len,
+                                    size_t from);
+
+// The order of the texts from a boundary of both (from), everything before
+// which compares equal: their first difference after it, cut back to a
+// boundary, and the characters there. Where those differ but weigh the
+// same and are as long ("Apfel" and "apfel" folded), the texts go on from
+// after them (compare_after, which runs this again); the general
+// comparison runs only where a character maps to several codepoints.
+template <class Decoding, class TextReader>
+[[gnu::always_inline]] inline int compare_at(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len,
+                                             size_t from)
+{
+    const size_t n = lhs_len < rhs_len ? lhs_len : rhs_len;
+    const size_t p = from + first_difference(lhs + from, rhs + from, n - from);
+    constexpr bool utf8 = Decoding::starts_at_every_non_continuation;
+    // In UTF-8, p is where both characters begin when neither byte there
+    // continues a sequence (every sequence before p ends before such a
+    // byte); else, and at the end of the shorter text, which may cut a
+    // sequence short, boundary_before says.
+    size_t same = p;
+    if (!utf8 || p == n) {
+        same = from + Decoding::boundary_before(lhs + from, p - from);
+        if (same == n)
+            return lhs_len == rhs_len ? 0 : lhs_len < rhs_len ? -1 : 1;
+        // A sequence that the shorter text cuts short, rarely.
+        if (utf8)
+            return compare_from<TextReader>(lhs + same, lhs + lhs_len, rhs + same, rhs + rhs_len);
+    }
+    // ASCII on both sides: a whole character in every encoding.
+    if (utf8 || same + Decoding::unit_bytes <= n) {
+        const uint32_t x = Decoding::unit_at(lhs + same), y = Decoding::unit_at(rhs + same);
+        if ((x | y) < 0x80) {
+            const auto &w = ascii_weight<TextReader>;
+            const int32_t wx = w[x], wy = w[y];
+            if (wx != wy)
+                return (wx > wy) - (wx < wy);
+            return compare_after<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, same + Decoding::unit_bytes);
+        }
+    }
+    if constexpr (utf8) {
+        const two_byte_pair c = two_byte_characters_at(lhs, rhs, from, p, n);
+        if (c.start <= p) {
+            const int32_t wu = weight_alone<TextReader>(c.u), wv = weight_alone<TextReader>(c.v);
+            if (wu >= 0 && wv >= 0) {
+                if (wu != wv)
+                    return (wu > wv) - (wu < wv);
+                return compare_after<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, c.start + 2);
+            }
+            return compare_from<TextReader>(lhs + c.start, lhs + lhs_len, rhs + c.start, rhs + rhs_len);
+        }
+        same = utf8_start_at(lhs, rhs, from, p);
+    }
+    // The first characters that differ, when each maps to one codepoint.
+    const sequence a = Decoding::at(lhs + same, lhs + lhs_len);
+    const sequence b = Decoding::at(rhs + same, rhs + rhs_len);
+    if (a.cp != b.cp) {
+        const int32_t wu = weight_alone<TextReader>(a.cp), wv = weight_alone<TextReader>(b.cp);
+        if (wu >= 0 && wv >= 0) {
+            // The sign without a branch: a sort's comparisons go either
+            // way at random, and the caller branches on the result anyway.
+            if (wu != wv)
+                return (wu > wv) - (wu < wv);
+            if (a.length == b.length)
+                return compare_after<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, same + a.length);
+        }
+    }
+    return compare_from<TextReader>(lhs + same, lhs + lhs_len, rhs + same, rhs + rhs_len);
+}
+
+// Apart, as few comparisons need more than their first difference (it
+// calls itself last, a loop).
+template <class Decoding, class TextReader>
+int compare_after(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len, size_t from)
+{
+    return compare_at<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, from);
+}
+
 }  // namespace coll_detail
 
 // Returns -1, 0 or 1: the order of the texts read with Decoding (a bounded
@@ -95,35 +218,7 @@ template <class TextReader>
 template <class Decoding, template <class> class Reader>
 int bounded_coll(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len)
 {
-    using text_reader = Reader<Decoding>;
-    const size_t n = lhs_len < rhs_len ? lhs_len : rhs_len;
-    const size_t p = first_difference(lhs, rhs, n);
-    const size_t same = Decoding::boundary_before(lhs, p);
-    if (same == n)
-        return lhs_len == rhs_len ? 0 : lhs_len < rhs_len ? -1 : 1;
-    // ASCII on both sides: a whole character in every encoding.
-    if (same + Decoding::unit_bytes <= n) {
-        const uint32_t x = Decoding::unit_at(lhs + same), y = Decoding::unit_at(rhs + same);
-        if ((x | y) < 0x80) {
-            const auto &w = coll_detail::ascii_weight<text_reader>;
-            const int32_t wx = w[x], wy = w[y];
-            if (wx != wy)
-                return (wx > wy) - (wx < wy);
-            return coll_detail::compare_from<text_reader>(lhs + same, lhs + lhs_len, rhs + same, rhs + rhs_len);
-        }
-    }
-    // The first characters that differ, when each maps to one codepoint.
-    const sequence a = Decoding::at(lhs + same, lhs + lhs_len);
-    const sequence b = Decoding::at(rhs + same, rhs + rhs_len);
-    if (a.cp != b.cp) {
-        using coll_detail::weight_alone;
-        const int32_t wu = weight_alone<text_reader>(a.cp), wv = weight_alone<text_reader>(b.cp);
-        // The sign without a branch: a sort's comparisons go either way at
-        // random, and the caller branches on the result anyway.
-        if (wu >= 0 && wv >= 0 && wu != wv)
-            return (wu > wv) - (wu < wv);
-    }
-    return coll_detail::compare_from<text_reader>(lhs + same, lhs + lhs_len, rhs + same, rhs + rhs_len);
+    return coll_detail::compare_at<Decoding, Reader<Decoding>>(lhs, lhs_len, rhs, rhs_len, 0);
 }
 
 }  // namespace ky
