@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,21 @@ namespace kytest {
 // it): the full length returned; the longest prefix of whole characters
 // that fits written; a terminator of unit bytes after it where it fits;
 // nothing else.
+// Every capacity up to the result's and a little more, and then generous
+// (at least the given one: room for the most the text could give, which
+// some functions write in a faster way): nothing past the result and its
+// terminator is ever written.
 inline void expect_bounded(const std::function<size_t(uint8_t *, size_t)> &fn, const model_output &want, size_t unit,
-                           const std::string &what)
+                           const std::string &what, size_t generous = 0)
 {
     constexpr uint8_t canary = 0xA5;
-    for (size_t cap = 0; cap <= want.data.size() + unit + 1; cap++) {
+    std::vector<size_t> caps;
+    for (size_t cap = 0; cap <= want.data.size() + unit + 1; cap++)
+        caps.push_back(cap);
+    for (size_t cap : {generous, generous + 64})
+        if (cap > want.data.size() + unit + 1)
+            caps.push_back(cap);
+    for (size_t cap : caps) {
         std::unique_ptr<uint8_t[]> block(cap ? new uint8_t[cap] : nullptr);
         if (cap)
             std::memset(block.get(), canary, cap);

@@ -5,6 +5,8 @@
 // that the SQL functions are to run on; and the ASCII arithmetic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "bounded_check.hpp"
 #include "encodings/plain_output.hpp"
 #include "mappings/map_text.hpp"
@@ -78,7 +80,7 @@ void expect_mapped(const bytes &text, bool every_capacity)
         ASSERT_EQ(full(m.direct, text), want.data) << m.name;
         if (every_capacity)
             kytest::expect_bounded([&](uint8_t *d, size_t cap) { return call(m.direct, text, d, cap); }, want, 1,
-                                   m.name);
+                                   m.name, text.size() * 4 + 64);
     }
 }
 
@@ -131,12 +133,15 @@ TEST(MapText, LongTextsAcrossTheUncheckedStretches)
 {
     // Long enough that most of the output is written without room checks,
     // and every capacity also where the checked writing takes over.
+    // Bytes of any value too: where a block store reaches past what the
+    // loop keeps, what it stored there is not what comes next.
     std::mt19937 rng(1312);
-    for (int i = 0; i < 6; i++) {
+    for (int i = 0; i < 9; i++) {
         bytes text;
         for (int k = 0; k < 12; k++) {
-            bytes piece = i % 2 ? kytest::random_pieces(rng, 30)
-                                : kytest::encode(kytest::random_text(rng, kytest::mixed_alphabet, 30), ky_utf8_write);
+            bytes piece = i % 3 == 2 ? kytest::random_bytes(rng, 30)
+                          : i % 3 == 1 ? kytest::random_pieces(rng, 30)
+                                       : kytest::encode(kytest::random_text(rng, kytest::mixed_alphabet, 30), ky_utf8_write);
             text.insert(text.end(), piece.begin(), piece.end());
             text.insert(text.end(), size_t(rng() % 40), 'q');  // ASCII runs for the blocks
         }
@@ -161,6 +166,33 @@ TEST(MapText, EveryCodepointBelowU10000InBlocksAtEveryPlace)
             text += char32_t(c);
         }
         expect_mapped(kytest::encode(text, ky_utf8_write), false);
+    }
+}
+
+TEST(MapText, AGenerousBufferHoldsTheResultAndNothingElse)
+{
+    // Given room for the most mapped form, the mappings take their fastest
+    // paths, whose block stores reach past what they keep: what they leave
+    // there must be overwritten by the rest of the result or never stored.
+    // The result is the one a buffer of its exact size gets.
+    std::mt19937 rng(1314);
+    constexpr uint8_t canary = 0xA5;
+    std::vector<uint8_t> out(2048), exact;
+    for (int i = 0; i < 30000; i++) {
+        bytes text(128 + rng() % 200);
+        for (auto &b : text) {
+            const unsigned r = rng() % 10;
+            b = uint8_t(r < 4 ? 'a' + rng() % 26 : r < 7 ? 0xC2 + rng() % 30 : r < 9 ? 0x80 + rng() % 64 : rng());
+        }
+        for (const auto &m : mappings) {
+            std::fill(out.begin(), out.end(), canary);
+            const size_t n = call(m.direct, text, out.data(), out.size());
+            exact.assign(n + 1, canary);
+            ASSERT_EQ(call(m.direct, text, exact.data(), exact.size()), n) << m.name;
+            ASSERT_TRUE(std::equal(exact.begin(), exact.end(), out.begin())) << m.name << " " << i;
+            ASSERT_EQ(size_t(std::count(out.begin() + n + 1, out.end(), canary)), out.size() - n - 1)
+                << m.name << " " << i << ": written past the result";
+        }
     }
 }
 

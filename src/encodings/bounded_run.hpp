@@ -20,17 +20,14 @@ namespace ky {
 // byte of input, for every character. A character that begins below stop
 // ends at most four bytes past it, and blocks of characters that a loop
 // handles at once lie below stop.
-// Scratch is the room past its output that the producer may store to
-// (plain_output's), kept free wherever it runs unchecked.
 // Inlined into each caller, with the producer a local of its own, so
 // that a short text costs one call less and its position stays in a
 // register.
-template <class Encoding, size_t Growth, class Producer, size_t Scratch = 0>
+template <class Encoding, size_t Growth, class Producer>
 [[gnu::always_inline]] inline size_t run_bounded(uint8_t *dst, size_t cap, Producer producer)
 {
     constexpr size_t slack = 64;
-    static_assert(Growth * 4 + Scratch <= slack,
-                  "the character that begins last below a stop, and the scratch, fit in the slack");
+    static_assert(Growth * 4 <= slack, "the character that begins last below a stop fits in the slack");
     if (cap == 0) {
         measured_output<Encoding> m;
         producer.run(producer.end, m);
@@ -39,8 +36,8 @@ template <class Encoding, size_t Growth, class Producer, size_t Scratch = 0>
     uint8_t *out = dst;
     // Room for the most the whole text can give, and the terminator: one
     // run, no checks (the common case of a generous buffer).
-    if (cap > Scratch && size_t(producer.end - producer.pos) < (cap - Scratch) / Growth) {
-        plain_output<Encoding, Scratch> plain{out};
+    if (size_t(producer.end - producer.pos) < cap / Growth) {
+        plain_output<Encoding> plain{out};
         producer.run(producer.end, plain);
         std::memset(plain.out, 0, Encoding::unit_bytes);
         return size_t(plain.out - dst);
@@ -51,7 +48,7 @@ template <class Encoding, size_t Growth, class Producer, size_t Scratch = 0>
             break;
         const size_t span = (room - slack) / Growth;
         const size_t left = size_t(producer.end - producer.pos);
-        plain_output<Encoding, Scratch> plain{out};
+        plain_output<Encoding> plain{out};
         producer.run(left <= span ? producer.end : producer.pos + span, plain);
         out = plain.out;
     }

@@ -1,19 +1,79 @@
 // The direct interface's mappings: UTF-8 to UTF-8 through map_text, each
 // ill-formed subpart read as U+FFFD, into the caller's (dst, cap).
+//
+// The loop's fastest paths store whole blocks and keep what they need of
+// them, so they write up to sixteen bytes past what they keep; in a
+// caller's buffer those bytes must stay as they were. So a text that has
+// room for its most mapped form, and that is long, is mapped by them up to
+// its last sixteen characters, and those, which give at least a byte
+// each, without them, over whatever they left past the result.
 #include "encodings/bounded_run.hpp"
 #include "map_text.hpp"
 #include "mapping_kinds.hpp"
 
 namespace {
 
+// Whether every character's mapped form takes at least one byte: no
+// replacement in the table is empty, and the mapping deletes nothing
+// beside it.
+template <class Table>
+constexpr bool empty_replacement_in()
+{
+    for (uint32_t i = 0; i < Table::size; i++)
+        if (Table::values[i] != 0 && Table::pool[Table::values[i]] == 0)
+            return true;
+    return false;
+}
+
+template <class Mapping>
+constexpr bool never_deletes()
+{
+    if constexpr (requires { Mapping::deleted(0u); })
+        return false;
+    else
+        return !empty_replacement_in<typename Mapping::table>();
+}
+
+// The case mappings' letters above the Basic Multilingual Plane map to
+// letters too.
+static_assert(!empty_replacement_in<ky::supplementary_upper_table>() &&
+              !empty_replacement_in<ky::supplementary_lower_table>() &&
+              !empty_replacement_in<ky::supplementary_fold_table>());
+static_assert(never_deletes<ky::upper_mapping>() && never_deletes<ky::lower_mapping>() &&
+              never_deletes<ky::fold_mapping>());
+
+// Texts at least this long are mapped by blocks but for their last
+// ascii_block characters.
+constexpr size_t long_text = 4 * ky::ascii_block;
+
+// Where the last ascii_block characters of the text begin, at least (or
+// its start): every byte that is not a continuation byte begins one.
+inline const uint8_t *last_characters(const uint8_t *src, size_t len)
+{
+    const uint8_t *p = src + len;
+    for (size_t starts = 0; starts < ky::ascii_block && p > src;)
+        starts += !ky::utf8_continuation(*--p);
+    return p;
+}
+
 template <class Mapping>
 size_t map_utf8(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
 {
     using text = ky::utf8_text<ky::ill_formed::replaced>;
+    constexpr size_t growth = ky::utf8_growth<Mapping>;
+    if constexpr (never_deletes<Mapping>()) {
+        if (len >= long_text && cap > ky::ascii_block && len < (cap - ky::ascii_block) / growth) {
+            const uint8_t *split = last_characters(src, len);
+            ky::plain_output<ky::utf8_encoding, ky::ascii_block> blocks{dst};
+            ky::map_text<text, Mapping>(src, split, src + len, blocks);
+            ky::plain_output<ky::utf8_encoding> rest{blocks.out};
+            ky::map_text<text, Mapping>(split, src + len, src + len, rest);
+            *rest.out = 0;
+            return size_t(rest.out - dst);
+        }
+    }
     ky::text_mapper<text, Mapping> mapper{src, src + len};
-    // The loop stores blocks of sixteen bytes where it keeps fewer.
-    return ky::run_bounded<ky::utf8_encoding, ky::utf8_growth<Mapping>, decltype(mapper), ky::ascii_block>(dst, cap,
-                                                                                                         mapper);
+    return ky::run_bounded<ky::utf8_encoding, growth>(dst, cap, mapper);
 }
 
 }  // namespace
