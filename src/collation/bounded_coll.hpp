@@ -219,7 +219,7 @@ template <class Decoding, class TextReader>
 
 template <class Decoding, class TextReader>
 [[gnu::noinline]] int compare_beyond_two_bytes(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs,
-                                               size_t rhs_len, size_t from, size_t p, size_t n);
+                                               size_t rhs_len, size_t from, size_t p);
 
 // The order of the texts from a boundary of both (from), everything before
 // which compares equal: their first difference after it, cut back to a
@@ -269,15 +269,16 @@ template <class Decoding, class TextReader>
             }
             return compare_from<TextReader>(lhs + c.start, lhs + lhs_len, rhs + c.start, rhs + rhs_len);
         }
-        return compare_beyond_two_bytes<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, from, p, n);
+        return compare_beyond_two_bytes<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, from, p);
     }
     return compare_characters_at<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, same);
 }
 
 template <class Decoding, class TextReader>
 int compare_beyond_two_bytes(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len, size_t from,
-                             size_t p, size_t n)
+                             size_t p)
 {
+    const size_t n = lhs_len < rhs_len ? lhs_len : rhs_len;
     // Both in blocks that the reader maps nowhere and that have no weight
     // of their own (all of Hangul and the ideographs): they weigh in
     // codepoint order, and they differ. Any other pair is decoded again
