@@ -6,6 +6,7 @@
 // comparison starts after them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 
 #include "direct_model.hpp"
@@ -202,6 +203,58 @@ TEST(Utf8Coll, CharactersThatWeighAlikeThenDiffer)
             expect_model(a8, c8);
             expect_model(c8, bytes(c8.begin(), c8.begin() + rng() % (c8.size() + 1)));
         }
+    }
+}
+
+TEST(Utf8Coll, ThreeByteCharactersThatDifferAtEachByte)
+{
+    // Three-byte characters are weighed in place where both sides hold one
+    // at the first difference, which may be at the lead, the second or the
+    // third byte: texts of Hangul, ideographs and the other three-byte
+    // blocks (with and without weights or folds of their own, at the edges
+    // of the ranges that leads E0 and ED allow), beside ASCII, two-byte
+    // characters, 0s, cut and ill-formed three-byte sequences; at every
+    // cut, with a byte changed, and the callback comparators on the
+    // well-formed ones.
+    const bytes pieces[] = {
+        kytest::utf8("\uAC00"), kytest::utf8("\uAC01"), kytest::utf8("\uAC3F"), kytest::utf8("\uAC40"),
+        kytest::utf8("\uB098"), kytest::utf8("\uD7A3"), kytest::utf8("\u4E00"), kytest::utf8("\u9FFF"),
+        kytest::utf8("\u0800"), kytest::utf8("\u0FFF"), kytest::utf8("\u1000"), kytest::utf8("\uD7FF"),
+        kytest::utf8("\uE000"), kytest::utf8("\uFFFD"), kytest::utf8("\u2019"), kytest::utf8("\u20AC"),
+        kytest::utf8("\u2126"), kytest::utf8("\u212A"), kytest::utf8("\uFF21"), kytest::utf8("\uFF41"),
+        kytest::utf8("\u1E9E"), kytest::utf8("\uFB00"), kytest::utf8("a"), kytest::utf8("\u0436"),
+        {0x00}, {0xEA, 0xB0}, {0xEA}, {0xE0, 0x9F, 0xBF}, {0xED, 0xA0, 0x80}, {0x80}, {0xBF, 0x80},
+    };
+    std::mt19937 rng(1336);
+    auto text = [&] {
+        bytes t;
+        for (size_t k = rng() % 5; k > 0; k--) {
+            const bytes &p = pieces[rng() % std::size(pieces)];
+            t.insert(t.end(), p.begin(), p.end());
+        }
+        return t;
+    };
+    for (int i = 0; i < 3000; i++) {
+        const bytes a = text(), b = text();
+        expect_model(a, b);
+        if (ky_utf8_valid(a.data(), a.size()) == a.size() && ky_utf8_valid(b.data(), b.size()) == b.size() &&
+            std::find(a.begin(), a.end(), 0) == a.end() && std::find(b.begin(), b.end(), 0) == b.end())
+            expect_callbacks(a, b);
+        bytes c = a;
+        if (!c.empty()) {
+            c[rng() % c.size()] = uint8_t(rng());
+            expect_model(a, c);
+        }
+        if (i % 10 == 0)
+            for (size_t x = 0; x <= a.size(); x++)
+                for (size_t y = 0; y <= b.size(); y++)
+                    expect_model(bytes(a.begin(), a.begin() + x), bytes(b.begin(), b.begin() + y));
+    }
+    // The corpus's Hangul words against one another.
+    const auto words = kytest::corpus_lines("words-ko.txt", 300);
+    for (size_t i = 0; i + 1 < words.size(); i++) {
+        expect_model(kytest::utf8(words[i]), kytest::utf8(words[i + 1]));
+        expect_callbacks(kytest::utf8(words[i]), kytest::utf8(words[i + 1]));
     }
 }
 

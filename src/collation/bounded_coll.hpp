@@ -61,6 +61,20 @@ int32_t weight_alone(uint32_t c)
         return c < 0x800 ? folded_weight_below_0x800[c] : folded_weight_above_0x800(c);
 }
 
+// The 256-codepoint blocks of the Basic Multilingual Plane where the
+// reader changes nothing and every codepoint weighs its place after the
+// table's letters (no key in the weight table), so that their order is
+// the codepoints' order.
+template <class TextReader>
+inline constexpr auto plain_block = [] {
+    std::array<uint8_t, 256> t{};
+    for (uint32_t b = 0; b < 256; b++)
+        t[b] = b >= (low_weight_limit >> 8) && !table_index<ducet_table>::block_has_key[b] &&
+               (!TextReader::maps || !table_index<fold_table>::block_has_key[b]);
+    return t;
+}();
+static_assert(0xFFFF <= heaviest_weight - unweighed_offset, "a codepoint without a weight weighs its place");
+
 // The weights of ASCII as the reader reads it (folded or not), one small
 // table for the comparisons that ASCII decides, which are most.
 template <class TextReader>
@@ -131,9 +145,81 @@ struct two_byte_pair {
     return from + utf8_boundary_before(lhs + from, p - from);
 }
 
+// The same for three bytes (Hangul, the ideographs, most of the Basic
+// Multilingual Plane): the lead that both share one or two bytes back, or
+// both leads at p, each with a second byte its lead allows and a
+// continuation byte after it.
+constexpr bool utf8_three_byte_prefix(uint32_t lead, uint32_t second)
+{
+    const utf8_lead l = utf8_leads[lead];
+    return l.length == 3 && second >= l.second_low && second <= l.second_high;
+}
+constexpr uint32_t utf8_three_byte_cp(uint32_t lead, uint32_t second, uint32_t third)
+{
+    return (lead & 0x0Fu) << 12 | (second & 0x3Fu) << 6 | (third & 0x3Fu);
+}
+
+[[gnu::always_inline]] inline two_byte_pair three_byte_characters_at(const uint8_t *lhs, const uint8_t *rhs,
+                                                                      size_t from, size_t p, size_t n)
+{
+    const uint32_t x = lhs[p], y = rhs[p];
+    if (utf8_continuation(uint8_t(x)) && utf8_continuation(uint8_t(y))) {
+        if (p > from) {
+            const uint32_t before = lhs[p - 1];
+            if (utf8_three_byte_prefix(before, x) && utf8_three_byte_prefix(before, y)) {
+                if (p + 1 < n && utf8_continuation(lhs[p + 1]) && utf8_continuation(rhs[p + 1]))
+                    return {utf8_three_byte_cp(before, x, lhs[p + 1]), utf8_three_byte_cp(before, y, rhs[p + 1]),
+                            p - 1};
+            } else if (p - 1 > from && utf8_three_byte_prefix(lhs[p - 2], before)) {
+                const uint32_t lead = lhs[p - 2];
+                return {utf8_three_byte_cp(lead, before, x), utf8_three_byte_cp(lead, before, y), p - 2};
+            }
+        }
+    } else if (p + 2 < n && utf8_three_byte_prefix(x, lhs[p + 1]) && utf8_three_byte_prefix(y, rhs[p + 1]) &&
+               utf8_continuation(lhs[p + 2]) && utf8_continuation(rhs[p + 2]))
+        return {utf8_three_byte_cp(x, lhs[p + 1], lhs[p + 2]), utf8_three_byte_cp(y, rhs[p + 1], rhs[p + 2]), p};
+    return {0, 0, p + 1};
+}
+
 template <class Decoding, class TextReader>
 [[gnu::noinline]] int compare_after(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len,
                                     size_t from);
+
+// The characters that begin at same (a boundary of both texts, before
+// their first difference), decoded: they decide when each maps to one
+// codepoint and their weights differ; else the texts go on after them
+// (as long and weighing the same) or the general comparison runs.
+template <class Decoding, class TextReader>
+[[gnu::always_inline]] inline int compare_characters_at(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs,
+                                                         size_t rhs_len, size_t same)
+{
+    const sequence a = Decoding::at(lhs + same, lhs + lhs_len);
+    const sequence b = Decoding::at(rhs + same, rhs + rhs_len);
+    if (a.cp != b.cp) {
+        const int32_t wu = weight_alone<TextReader>(a.cp), wv = weight_alone<TextReader>(b.cp);
+        if (wu >= 0 && wv >= 0) {
+            // The sign without a branch: a sort's comparisons go either
+            // way at random, and the caller branches on the result anyway.
+            if (wu != wv)
+                return (wu > wv) - (wu < wv);
+            if (a.length == b.length)
+                return compare_after<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, same + a.length);
+        }
+    }
+    return compare_from<TextReader>(lhs + same, lhs + lhs_len, rhs + same, rhs + rhs_len);
+}
+
+// In UTF-8, past the first difference that neither ASCII nor two-byte
+// characters hold: three-byte characters weighed in place, else decoded.
+// Apart, so that the common paths keep their registers.
+// What the three-byte path leaves, decoded.
+template <class Decoding, class TextReader>
+[[gnu::noinline]] int compare_characters_from(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len,
+                                              size_t from, size_t p);
+
+template <class Decoding, class TextReader>
+[[gnu::noinline]] int compare_beyond_two_bytes(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs,
+                                               size_t rhs_len, size_t from, size_t p);
 
 // The order of the texts from a boundary of both (from), everything before
 // which compares equal: their first difference after it, cut back to a
@@ -183,23 +269,32 @@ template <class Decoding, class TextReader>
             }
             return compare_from<TextReader>(lhs + c.start, lhs + lhs_len, rhs + c.start, rhs + rhs_len);
         }
-        same = utf8_start_at(lhs, rhs, from, p);
+        return compare_beyond_two_bytes<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, from, p);
     }
-    // The first characters that differ, when each maps to one codepoint.
-    const sequence a = Decoding::at(lhs + same, lhs + lhs_len);
-    const sequence b = Decoding::at(rhs + same, rhs + rhs_len);
-    if (a.cp != b.cp) {
-        const int32_t wu = weight_alone<TextReader>(a.cp), wv = weight_alone<TextReader>(b.cp);
-        if (wu >= 0 && wv >= 0) {
-            // The sign without a branch: a sort's comparisons go either
-            // way at random, and the caller branches on the result anyway.
-            if (wu != wv)
-                return (wu > wv) - (wu < wv);
-            if (a.length == b.length)
-                return compare_after<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, same + a.length);
-        }
-    }
-    return compare_from<TextReader>(lhs + same, lhs + lhs_len, rhs + same, rhs + rhs_len);
+    return compare_characters_at<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, same);
+}
+
+template <class Decoding, class TextReader>
+int compare_beyond_two_bytes(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len, size_t from,
+                             size_t p)
+{
+    const size_t n = lhs_len < rhs_len ? lhs_len : rhs_len;
+    // Both in blocks that the reader maps nowhere and that have no weight
+    // of their own (all of Hangul and the ideographs): they weigh in
+    // codepoint order, and they differ. Any other pair is decoded again
+    // apart, so that this path saves few registers.
+    const two_byte_pair c = three_byte_characters_at(lhs, rhs, from, p, n);
+    const auto &plain = plain_block<TextReader>;
+    if (c.start <= p && (plain[c.u >> 8] & plain[c.v >> 8]))
+        return c.u < c.v ? -1 : 1;
+    return compare_characters_from<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, from, p);
+}
+
+template <class Decoding, class TextReader>
+int compare_characters_from(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len, size_t from,
+                            size_t p)
+{
+    return compare_characters_at<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, utf8_start_at(lhs, rhs, from, p));
 }
 
 // Apart, as few comparisons need more than their first difference (it
