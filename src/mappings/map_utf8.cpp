@@ -56,23 +56,30 @@ inline const uint8_t *last_characters(const uint8_t *src, size_t len)
     return p;
 }
 
+using text = ky::utf8_text<ky::ill_formed::replaced>;
+
+// A long text into room for its most mapped form. Apart, so that the
+// short texts' path stays small.
+template <class Mapping>
+[[gnu::noinline]] size_t map_long(uint8_t *dst, const uint8_t *src, size_t len)
+{
+    const uint8_t *split = last_characters(src, len);
+    ky::plain_output<ky::utf8_encoding, ky::ascii_block> blocks{dst};
+    ky::map_text<text, Mapping>(src, split, src + len, blocks);
+    ky::plain_output<ky::utf8_encoding> rest{blocks.out};
+    ky::map_text<text, Mapping>(split, src + len, src + len, rest);
+    *rest.out = 0;
+    return size_t(rest.out - dst);
+}
+
 template <class Mapping>
 size_t map_utf8(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
 {
-    using text = ky::utf8_text<ky::ill_formed::replaced>;
     constexpr size_t growth = ky::utf8_growth<Mapping>;
-    if constexpr (never_deletes<Mapping>()) {
-        if (len >= long_text && cap > ky::ascii_block && len < (cap - ky::ascii_block) / growth) {
-            const uint8_t *split = last_characters(src, len);
-            ky::plain_output<ky::utf8_encoding, ky::ascii_block> blocks{dst};
-            ky::map_text<text, Mapping>(src, split, src + len, blocks);
-            ky::plain_output<ky::utf8_encoding> rest{blocks.out};
-            ky::map_text<text, Mapping>(split, src + len, src + len, rest);
-            *rest.out = 0;
-            return size_t(rest.out - dst);
-        }
-    }
     ky::text_mapper<text, Mapping> mapper{src, src + len};
+    if constexpr (never_deletes<Mapping>())
+        if (__builtin_expect(len >= long_text, 0) && cap > ky::ascii_block && len < (cap - ky::ascii_block) / growth)
+            return map_long<Mapping>(dst, src, len);
     return ky::run_bounded<ky::utf8_encoding, growth>(dst, cap, mapper);
 }
 
