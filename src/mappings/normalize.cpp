@@ -263,7 +263,7 @@ template <form F, class Text>
 // The entry points: the blocks first, in a small function, for text that
 // needs nothing else (the common case, often short); the rest out of line.
 template <form F, class Text>
-[[gnu::flatten]] size_t normalize_text(uint8_t *dst, size_t cap, const uint8_t *text, size_t len)
+[[gnu::noinline, gnu::flatten]] size_t normalize_text(uint8_t *dst, size_t cap, const uint8_t *text, size_t len)
 {
     writer<Text> out{{dst, cap}};
     const uint8_t *p = text, *end = ky::bound_of(text, len);
@@ -291,7 +291,7 @@ template <form F, class Text>
 }
 
 template <form F, class Text>
-[[gnu::flatten]] int is_normalized_text(const uint8_t *text, size_t len)
+[[gnu::noinline, gnu::flatten]] int is_normalized_text(const uint8_t *text, size_t len)
 {
     const uint8_t *p = text, *end = ky::bound_of(text, len);
 #if defined(__SSE2__)

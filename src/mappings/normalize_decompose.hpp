@@ -60,7 +60,11 @@ template <form F, class Text, class Out>
     while (p < end) {
         const size_t avail = size_t(end - p);
         const __m128i v = block_at(p, avail);
-        const block_bits b = classify<F, true>(p, v, mask_of(v), in, avail);
+        const uint32_t high = mask_of(v);
+        // A last block of ASCII, as short texts often are: nothing to ask.
+        if (avail <= 16 && (high | in) == 0)
+            return end;
+        const block_bits b = classify<F, true>(p, v, high, in, avail);
         if (b.problem != 0) {
             // A sequence is settled only whole before the first byte that is
             // wrong; one the block cuts, once its bytes in the next block

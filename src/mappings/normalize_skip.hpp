@@ -59,7 +59,7 @@ struct guarded_lead {
 };
 struct block_plan {
     byte_range kept2[2], kept3[2];
-    guarded_lead guarded[4];
+    guarded_lead guarded[4], guarded3[1];
 };
 
 // The two longest runs of set bits of leads (bit b: lead byte base + b).
@@ -81,14 +81,22 @@ constexpr void longest_runs(uint32_t leads, uint32_t base, byte_range (&runs)[2]
     }
 }
 
+// The second bytes (bit b: 0x80 + b) after the three-byte lead 0xE0 + low
+// whose codepoints the form does not all keep.
+template <form F>
+constexpr uint64_t missing_after_lead3(uint32_t low)
+{
+    uint64_t missing = 0;
+    for (uint32_t c = low << 12; c < (low << 12) + 0x1000; c++)
+        if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF) && !kept_starter<F>(value_of(c)))
+            missing |= uint64_t(1) << (c >> 6 & 63);
+    return missing;
+}
+
 template <form F>
 constexpr bool kept_lead3(uint32_t low)
 {
-    const uint32_t first = (low << 12) < 0x800 ? 0x800 : low << 12;
-    for (uint32_t c = first; c < (low << 12) + 0x1000; c++)
-        if ((c < 0xD800 || c > 0xDFFF) && !kept_starter<F>(value_of(c)))
-            return false;
-    return true;
+    return missing_after_lead3<F>(low) == 0;
 }
 
 // A guard for the partial lead: the second bytes looked up are two ranges
@@ -134,6 +142,14 @@ constexpr block_plan plan_of()
         const uint64_t missing = ~kept_below_0800<F>[lead & 31];
         if (missing != 0 && missing != ~uint64_t(0) && guards < std::size(plan.guarded))
             plan.guarded[guards++] = guard_of(lead, missing);
+    }
+    // And of the Hangul syllables that the kept runs of three-byte leads
+    // leave (U+AC00 to U+AFFF, after the lead EA).
+    guards = 0;
+    for (uint32_t lead : {0xEAu}) {
+        const uint64_t missing = missing_after_lead3<F>(lead & 15);
+        if (missing != 0 && missing != ~uint64_t(0) && guards < std::size(plan.guarded3))
+            plan.guarded3[guards++] = guard_of(lead, missing);
     }
     return plan;
 }
@@ -218,7 +234,23 @@ inline three_byte_bits three_bytes_of(__m128i v, uint32_t other, uint32_t in)
               ((ed << 3 | (in & carried_ed) >> 3) & mask_of(in_range(v, {0xA0, 0xBF})) << 2) | (other & ~t.leads) << 2;
     t.next = (e0 >> 11 & carried_e0) | (ed >> 10 & carried_ed);
     t.looked_up = t.leads & ~mask_of(_mm_or_si128(in_range(v, plan<F>.kept3[0]), in_range(v, plan<F>.kept3[1])));
+    t.looked_up &= ~guarded_out(v, plan<F>.guarded3);
     return t;
+}
+
+// The guarded leads of v whose second byte is outside the guard's ranges:
+// not to be looked up. A guarded lead at byte 15 has its second byte in
+// the next block, and is looked up.
+template <size_t N>
+inline uint32_t guarded_out(__m128i v, const guarded_lead (&guards)[N])
+{
+    __m128i guarded = _mm_setzero_si128();
+    for (const guarded_lead &g : guards)
+        if (g.lead != 0) {
+            const __m128i looked = _mm_or_si128(in_range(v, g.looked_up[0]), in_range(v, g.looked_up[1]));
+            guarded = _mm_or_si128(guarded, _mm_andnot_si128(_mm_srli_si128(looked, 1), byte_is(v, uint8_t(g.lead))));
+        }
+    return mask_of(guarded) & 0x7FFF;
 }
 
 // The two-byte leads to look up: those outside the kept runs, less the
@@ -229,14 +261,7 @@ inline uint32_t two_bytes_looked_up(__m128i v, uint32_t lead2)
     const uint32_t outside = lead2 & ~mask_of(_mm_or_si128(in_range(v, plan<F>.kept2[0]), in_range(v, plan<F>.kept2[1])));
     if (outside == 0)
         return 0;
-    __m128i guarded = _mm_setzero_si128();
-    for (const guarded_lead &g : plan<F>.guarded)
-        if (g.lead != 0) {
-            const __m128i looked = _mm_or_si128(in_range(v, g.looked_up[0]), in_range(v, g.looked_up[1]));
-            guarded = _mm_or_si128(guarded, _mm_andnot_si128(_mm_srli_si128(looked, 1), byte_is(v, uint8_t(g.lead))));
-        }
-    // A guarded lead at byte 15 has its second byte in the next block.
-    return outside & ~(mask_of(guarded) & 0x7FFF);
+    return outside & ~guarded_out(v, plan<F>.guarded);
 }
 
 // All: every sequence the form does not keep is found, not only those
@@ -276,17 +301,21 @@ inline unsigned highest(uint32_t bits) { return 31 - unsigned(__builtin_clz(bits
 
 // The n bytes at p (at most 16), then zeros, made in a register: nothing
 // past them is read, and no bytes just stored are loaded at once (which
-// would wait for the stores).
+// would wait for the stores). The halves are loaded into vector registers
+// and shifted there: a half moved through the stack, as the compiler makes
+// one out of two general registers, waits for its store.
 inline __m128i short_block(const uint8_t *p, size_t n)
 {
-    uint64_t low = 0, high = 0;
     if (n >= 8) {
-        std::memcpy(&low, p, 8);
-        if (n > 8) {
-            std::memcpy(&high, p + n - 8, 8);
-            high >>= 8 * (16 - n);
-        }
-    } else if (n >= 4) {
+        const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
+        if (n == 8)
+            return low;
+        const __m128i high = _mm_srl_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + n - 8)),
+                                           _mm_cvtsi32_si128(int(8 * (16 - n))));
+        return _mm_unpacklo_epi64(low, high);
+    }
+    uint64_t low = 0;
+    if (n >= 4) {
         uint32_t first, last;
         std::memcpy(&first, p, 4);
         std::memcpy(&last, p + n - 4, 4);
@@ -295,7 +324,7 @@ inline __m128i short_block(const uint8_t *p, size_t n)
         for (size_t i = 0; i < n; i++)
             low |= uint64_t(p[i]) << 8 * i;
     }
-    return _mm_set_epi64x(int64_t(high), int64_t(low));
+    return _mm_cvtsi64_si128(int64_t(low));
 }
 
 // The block at p: sixteen bytes, or the avail bytes left then zeros.
