@@ -81,6 +81,15 @@ struct writer {
     ky::bounded_output<typename Text::encoding> out;
 
     void codepoint(uint32_t cp) { out.codepoint(cp); }
+    // Where n bytes may be written at once, or null when they might not
+    // fit (or something before did not); then what was written there.
+    uint8_t *room(size_t n) { return out.written == out.length && out.cap - out.written >= n ? out.dst + out.written : nullptr; }
+    void wrote(const uint8_t *to)
+    {
+        const size_t n = size_t(to - (out.dst + out.written));
+        out.written += n;
+        out.length += n;
+    }
     // A decomposition from the pool (UTF-16 units), room looked for once
     // when there is plenty (no unit takes more than three bytes).
     void units(const uint16_t *u, uint32_t count)

@@ -59,6 +59,7 @@ struct guarded_lead {
 };
 struct block_plan {
     byte_range kept2[2], kept3[2];
+    byte_range never3[2];  // three-byte leads none of whose codepoints the form keeps: unkept without a lookup
     guarded_lead guarded[4], guarded3[1];
 };
 
@@ -135,6 +136,13 @@ constexpr block_plan plan_of()
             leads3 |= uint32_t(1) << b;
     longest_runs(leads2, 0xC0, plan.kept2);
     longest_runs(leads3, 0xE0, plan.kept3);
+    uint32_t never3 = 0;
+    for (uint32_t b = 0; b < 16; b++) {
+        const uint64_t valid = b == 0 ? ~uint64_t(0) << 32 : b == 0xD ? ~uint64_t(0) >> 32 : ~uint64_t(0);
+        if (missing_after_lead3<F>(b) == valid)
+            never3 |= uint32_t(1) << b;
+    }
+    longest_runs(never3, 0xE0, plan.never3);
     // Guards for the partial leads of the scripts the blocks favour
     // (Cyrillic, Greek, Latin), in that order.
     size_t guards = 0;
@@ -220,7 +228,7 @@ constexpr uint32_t carried_start = 0x3, carried_continuations = 0xC, carried_e0 
 // before ended in an E0 or ED): the leads, the bytes wrong around them, the
 // leads outside the kept ones, and the E0 or ED handed on.
 struct three_byte_bits {
-    uint32_t leads = 0, wrong = 0, looked_up = 0, next = 0;
+    uint32_t leads = 0, wrong = 0, looked_up = 0, never_kept = 0, next = 0;
 };
 
 template <form F>
@@ -235,6 +243,7 @@ inline three_byte_bits three_bytes_of(__m128i v, uint32_t other, uint32_t in)
     t.next = (e0 >> 11 & carried_e0) | (ed >> 10 & carried_ed);
     t.looked_up = t.leads & ~mask_of(_mm_or_si128(in_range(v, plan<F>.kept3[0]), in_range(v, plan<F>.kept3[1])));
     t.looked_up &= ~guarded_out(v, plan<F>.guarded3);
+    t.never_kept = t.leads & mask_of(_mm_or_si128(in_range(v, plan<F>.never3[0]), in_range(v, plan<F>.never3[1])));
     return t;
 }
 
@@ -284,8 +293,8 @@ inline block_bits classify(const uint8_t *p, __m128i v, uint32_t high, uint32_t 
     if (avail < 18)
         looked_up &= (lead2 & ((uint32_t(1) << (avail > 0 ? avail - 1 : 0)) - 1)) |
                      (three.leads & ((uint32_t(1) << (avail > 1 ? avail - 2 : 0)) - 1));
-    uint32_t unkept = 0;
-    for (; looked_up != 0; looked_up &= looked_up - 1) {
+    uint32_t unkept = (looked_up & three.never_kept) << 2;
+    for (looked_up &= ~three.never_kept; looked_up != 0; looked_up &= looked_up - 1) {
         const unsigned i = unsigned(__builtin_ctz(looked_up));
         const bool kept = (lead2 >> i & 1) ? kept_pair<F>(p[i], p[i + 1]) : kept_triple<F>(p + i);
         unkept |= uint32_t(!kept) << (i + 2);
