@@ -83,21 +83,34 @@ constexpr void longest_runs(uint32_t leads, uint32_t base, byte_range (&runs)[2]
 }
 
 // The second bytes (bit b: 0x80 + b) after the three-byte lead 0xE0 + low
-// whose codepoints the form does not all keep.
+// whose codepoints the form does not all keep: each group of 64 read up
+// to its first such codepoint, to stay within what compilers evaluate at
+// compile time.
 template <form F>
 constexpr uint64_t missing_after_lead3(uint32_t low)
 {
     uint64_t missing = 0;
-    for (uint32_t c = low << 12; c < (low << 12) + 0x1000; c++)
-        if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF) && !kept_starter<F>(value_of(c)))
-            missing |= uint64_t(1) << (c >> 6 & 63);
+    for (uint32_t second = 0; second < 64; second++) {
+        const uint32_t first = low << 12 | second << 6;
+        if (first < 0x800 || (first >= 0xD800 && first <= 0xDFFF))
+            continue;
+        for (uint32_t c = first; c < first + 64; c++)
+            if (!kept_starter<F>(value_of(c))) {
+                missing |= uint64_t(1) << second;
+                break;
+            }
+    }
     return missing;
 }
 
+// Whether the form keeps any codepoint after the three-byte lead 0xE0 + low.
 template <form F>
-constexpr bool kept_lead3(uint32_t low)
+constexpr bool any_kept_after_lead3(uint32_t low)
 {
-    return missing_after_lead3<F>(low) == 0;
+    for (uint32_t c = low << 12; c < (low << 12) + 0x1000; c++)
+        if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF) && kept_starter<F>(value_of(c)))
+            return true;
+    return false;
 }
 
 // A guard for the partial lead: the second bytes looked up are two ranges
@@ -127,21 +140,18 @@ template <form F>
 constexpr block_plan plan_of()
 {
     block_plan plan{};
-    uint32_t leads2 = 0, leads3 = 0;
+    uint32_t leads2 = 0, leads3 = 0, never3 = 0;
+    uint64_t missing3[16] = {};
     for (uint32_t b = 2; b < 32; b++)
         if (kept_below_0800<F>[b] == ~uint64_t(0))
             leads2 |= uint32_t(1) << b;
-    for (uint32_t b = 0; b < 16; b++)
-        if (kept_lead3<F>(b))
-            leads3 |= uint32_t(1) << b;
+    for (uint32_t b = 0; b < 16; b++) {
+        missing3[b] = missing_after_lead3<F>(b);
+        leads3 |= uint32_t(missing3[b] == 0) << b;
+        never3 |= uint32_t(missing3[b] != 0 && !any_kept_after_lead3<F>(b)) << b;
+    }
     longest_runs(leads2, 0xC0, plan.kept2);
     longest_runs(leads3, 0xE0, plan.kept3);
-    uint32_t never3 = 0;
-    for (uint32_t b = 0; b < 16; b++) {
-        const uint64_t valid = b == 0 ? ~uint64_t(0) << 32 : b == 0xD ? ~uint64_t(0) >> 32 : ~uint64_t(0);
-        if (missing_after_lead3<F>(b) == valid)
-            never3 |= uint32_t(1) << b;
-    }
     longest_runs(never3, 0xE0, plan.never3);
     // Guards for the partial leads of the scripts the blocks favour
     // (Cyrillic, Greek, Latin), in that order.
@@ -155,7 +165,7 @@ constexpr block_plan plan_of()
     // leave (U+AC00 to U+AFFF, after the lead EA).
     guards = 0;
     for (uint32_t lead : {0xEAu}) {
-        const uint64_t missing = missing_after_lead3<F>(lead & 15);
+        const uint64_t missing = missing3[lead & 15];
         if (missing != 0 && missing != ~uint64_t(0) && guards < std::size(plan.guarded3))
             plan.guarded3[guards++] = guard_of(lead, missing);
     }
