@@ -61,6 +61,9 @@ struct block_plan {
     byte_range kept2[2], kept3[2];
     byte_range never3[2];  // three-byte leads none of whose codepoints the form keeps: unkept without a lookup
     guarded_lead guarded[4], guarded3[1];
+    // The two-byte guards' second bytes looked up, all in one range, when
+    // that range is short: one range test for every guarded lead.
+    byte_range merged;
 };
 
 // The two longest runs of set bits of leads (bit b: lead byte base + b).
@@ -161,6 +164,13 @@ constexpr block_plan plan_of()
         if (missing != 0 && missing != ~uint64_t(0) && guards < std::size(plan.guarded))
             plan.guarded[guards++] = guard_of(lead, missing);
     }
+    byte_range cover{0xFF, 0};
+    for (const guarded_lead &g : plan.guarded)
+        for (const byte_range &r : g.looked_up)
+            if (g.lead != 0 && !r.empty())
+                cover = {std::min(cover.first, r.first), std::max(cover.last, r.last)};
+    if (!cover.empty() && cover.last - cover.first < 8)
+        plan.merged = cover;
     // And of the Hangul syllables that the kept runs of three-byte leads
     // leave (U+AC00 to U+AFFF, after the lead EA).
     guards = 0;
@@ -261,8 +271,15 @@ inline three_byte_bits three_bytes_of(__m128i v, uint32_t other, uint32_t in)
 // not to be looked up. A guarded lead at byte 15 has its second byte in
 // the next block, and is looked up.
 template <size_t N>
-inline uint32_t guarded_out(__m128i v, const guarded_lead (&guards)[N])
+inline uint32_t guarded_out(__m128i v, const guarded_lead (&guards)[N], byte_range merged = {})
 {
+    if (!merged.empty()) {
+        __m128i leads = _mm_setzero_si128();
+        for (const guarded_lead &g : guards)
+            if (g.lead != 0)
+                leads = _mm_or_si128(leads, byte_is(v, uint8_t(g.lead)));
+        return mask_of(_mm_andnot_si128(_mm_srli_si128(in_range(v, merged), 1), leads)) & 0x7FFF;
+    }
     __m128i guarded = _mm_setzero_si128();
     for (const guarded_lead &g : guards)
         if (g.lead != 0) {
@@ -280,7 +297,7 @@ inline uint32_t two_bytes_looked_up(__m128i v, uint32_t lead2)
     const uint32_t outside = lead2 & ~mask_of(_mm_or_si128(in_range(v, plan<F>.kept2[0]), in_range(v, plan<F>.kept2[1])));
     if (outside == 0)
         return 0;
-    return outside & ~guarded_out(v, plan<F>.guarded);
+    return outside & ~guarded_out(v, plan<F>.guarded, plan<F>.merged);
 }
 
 // All: every sequence the form does not keep is found, not only those
