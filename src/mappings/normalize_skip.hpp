@@ -47,8 +47,9 @@ constexpr bool kept_pair(uint32_t b0, uint32_t b1)
 
 // What a block tests at once, made from the table at compile time: runs
 // of lead bytes whose codepoints the form all keeps (two-byte leads, and
-// three-byte leads), and two-byte leads it keeps but for a range of
-// second bytes. Every other sequence is looked up, one by one.
+// three-byte leads), leads it keeps but for ranges of second bytes
+// (guarded), and three-byte leads none of whose codepoints it keeps. Every
+// other sequence is looked up, one by one.
 struct byte_range {
     uint32_t first = 1, last = 0;  // empty unless first <= last
     constexpr bool empty() const { return first > last; }
