@@ -274,18 +274,19 @@ inline three_byte_bits three_bytes_of(__m128i v, uint32_t other, uint32_t in)
 template <size_t N>
 inline uint32_t guarded_out(__m128i v, const guarded_lead (&guards)[N], byte_range merged = {})
 {
+    const __m128i second = _mm_srli_si128(v, 1);  // each byte's next one
     if (!merged.empty()) {
         __m128i leads = _mm_setzero_si128();
         for (const guarded_lead &g : guards)
             if (g.lead != 0)
                 leads = _mm_or_si128(leads, byte_is(v, uint8_t(g.lead)));
-        return mask_of(_mm_andnot_si128(_mm_srli_si128(in_range(v, merged), 1), leads)) & 0x7FFF;
+        return mask_of(_mm_andnot_si128(in_range(second, merged), leads)) & 0x7FFF;
     }
     __m128i guarded = _mm_setzero_si128();
     for (const guarded_lead &g : guards)
         if (g.lead != 0) {
-            const __m128i looked = _mm_or_si128(in_range(v, g.looked_up[0]), in_range(v, g.looked_up[1]));
-            guarded = _mm_or_si128(guarded, _mm_andnot_si128(_mm_srli_si128(looked, 1), byte_is(v, uint8_t(g.lead))));
+            const __m128i looked = _mm_or_si128(in_range(second, g.looked_up[0]), in_range(second, g.looked_up[1]));
+            guarded = _mm_or_si128(guarded, _mm_andnot_si128(looked, byte_is(v, uint8_t(g.lead))));
         }
     return mask_of(guarded) & 0x7FFF;
 }
