@@ -13,7 +13,6 @@
 #include <utf8proc.h>
 
 #include "corpus.hpp"
-#include "encodings/sequence.hpp"
 #include "kytext.h"
 
 namespace {
@@ -165,33 +164,14 @@ void Utf8proc(benchmark::State &state, int form, int which)
     });
 }
 
-// ---- the floor of a pass over normalized text: a copy and a validation ---
-
-size_t valid_prefix(const uint8_t *p, size_t n)
-{
-    size_t i = 0;
-    while (i < n) {
-        if (p[i] < 0x80) {
-            uint64_t w;
-            while (n - i >= 8 && (std::memcpy(&w, p + i, 8), (w & 0x8080808080808080u) == 0))
-                i += 8;
-            while (i < n && p[i] < 0x80)
-                i++;
-            continue;
-        }
-        const ky::sequence s = ky::utf8_sequence_at(p + i, n - i);
-        if (!s.well_formed)
-            break;
-        i += s.length;
-    }
-    return i;
-}
+// ---- the floor of a pass over normalized text: a copy and the library's
+// own validation (ky_utf8_valid, with AVX2 where there is) -----------------
 
 void Floor_MemcpyValidate(benchmark::State &state, int which)
 {
     over(state, texts_of(which), [](const std::string &t, uint8_t *out, size_t) {
         std::memcpy(out, t.data(), t.size());
-        return valid_prefix(out, t.size());
+        return ky_utf8_valid(out, t.size());
     });
 }
 

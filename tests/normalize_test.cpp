@@ -354,6 +354,33 @@ TEST(Normalize, SequencesAtEveryOffset)
                 }
 }
 
+// Every codepoint of the first plane (and the first of each later one)
+// after a letter and before a letter or a mark of the lowest class (which
+// any other mark before it puts out of order), at the places in a block
+// and at a block's end where the quick check's block classes and its
+// guards of partial lead bytes decide, in texts that end in a block of
+// their own or not: the answers of the plain model for the same three.
+TEST(Normalize, EveryCodepointAtTheEdgesOfBlocks)
+{
+    const auto &model = kytest::normalize_model::get();
+    for (uint32_t cp = 0x80; cp < 0x110000; cp += cp < 0x10000 ? 1 : 0x10000) {
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            continue;
+        const std::string c = utf8_of(std::u32string(1, char32_t(cp)));
+        for (const char *next : {"a", "\u0334"})
+            for (int f = 0; f < 4; f++) {
+                const std::string three = "a" + c + next, expected = model.normalize_bytes(three, forms[f]);
+                for (size_t before : {0, 13, 14, 15})
+                    for (size_t after : {0, 16}) {
+                        const std::string x = std::string(before, 'b') + three + std::string(after, 'b');
+                        const std::string y = std::string(before, 'b') + expected + std::string(after, 'b');
+                        ASSERT_EQ(normalize(x, forms[f]), y) << form_names[f] << " of " << hex_of(x);
+                        ASSERT_EQ(is_normalized(x, forms[f]), expected == three) << form_names[f] << " of " << hex_of(x);
+                    }
+            }
+    }
+}
+
 // ---- Runs of non-starters longer than the normalizer holds ---------------
 
 TEST(Normalize, LongRunsOfMarksAreExact)

@@ -81,6 +81,15 @@ struct writer {
     ky::bounded_output<typename Text::encoding> out;
 
     void codepoint(uint32_t cp) { out.codepoint(cp); }
+    // Where n bytes may be written at once, or null when they might not
+    // fit (or something before did not); then what was written there.
+    uint8_t *room(size_t n) { return out.written == out.length && out.cap - out.written >= n ? out.dst + out.written : nullptr; }
+    void wrote(const uint8_t *to)
+    {
+        const size_t n = size_t(to - (out.dst + out.written));
+        out.written += n;
+        out.length += n;
+    }
     // A decomposition from the pool (UTF-16 units), room looked for once
     // when there is plenty (no unit takes more than three bytes).
     void units(const uint16_t *u, uint32_t count)
@@ -263,7 +272,7 @@ template <form F, class Text>
 // The entry points: the blocks first, in a small function, for text that
 // needs nothing else (the common case, often short); the rest out of line.
 template <form F, class Text>
-[[gnu::flatten]] size_t normalize_text(uint8_t *dst, size_t cap, const uint8_t *text, size_t len)
+[[gnu::noinline, gnu::flatten]] size_t normalize_text(uint8_t *dst, size_t cap, const uint8_t *text, size_t len)
 {
     writer<Text> out{{dst, cap}};
     const uint8_t *p = text, *end = ky::bound_of(text, len);
@@ -291,7 +300,7 @@ template <form F, class Text>
 }
 
 template <form F, class Text>
-[[gnu::flatten]] int is_normalized_text(const uint8_t *text, size_t len)
+[[gnu::noinline, gnu::flatten]] int is_normalized_text(const uint8_t *text, size_t len)
 {
     const uint8_t *p = text, *end = ky::bound_of(text, len);
 #if defined(__SSE2__)

@@ -16,6 +16,35 @@
 namespace ky::normalization {
 
 #if defined(__SSE2__)
+// The UTF-8 of a three-byte codepoint, without asking its length.
+inline uint8_t *put3(uint32_t cp, uint8_t *d)
+{
+    d[0] = uint8_t(0xE0 | cp >> 12);
+    d[1] = uint8_t(0x80 | (cp >> 6 & 0x3F));
+    d[2] = uint8_t(0x80 | (cp & 0x3F));
+    return d + 3;
+}
+
+// The conjoining jamo of the Hangul syllable cp (canonically decomposed,
+// computed: Unicode 12.0, section 3.12) as UTF-8 at d; returns the end.
+inline uint8_t *put_jamo(uint32_t cp, uint8_t *d)
+{
+    using namespace hangul;
+    static_assert(l_base >= 0x800 && t_base + t_count <= 0x10000, "the jamo take three bytes each");
+    const uint32_t s = cp - s_base;
+    d = put3(l_base + s / n_count, d);
+    d = put3(v_base + s % n_count / t_count, d);
+    return s % t_count != 0 ? put3(t_base + s % t_count, d) : d;
+}
+
+// Whether the three bytes at p (three are there) are a Hangul syllable.
+inline bool hangul_at(const uint8_t *p)
+{
+    const uint32_t cp = (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+    return (p[0] & 0xF0) == 0xE0 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 &&
+           cp - hangul::s_base < hangul::s_count;
+}
+
 // Writes the decomposition of the sequence at c (n bytes, well-formed, one
 // the form does not keep) when that is all normalizing it takes, after
 // copying the text from copied; returns whether it did.
@@ -31,15 +60,21 @@ inline bool settle(const uint8_t *c, uint32_t n, const uint8_t *end, bool follow
     if (ch.value < table::decompositions_start || leading_class<F>(ch) != 0)
         return false;
     const uint8_t *next = c + n;
-    if (!followed_by_kept && next < end && *next >= 0x80) {
+    // A syllable after a syllable, as in Korean text, is told by its bytes.
+    if (!followed_by_kept && next < end && *next >= 0x80 && !(end - next >= 3 && hangul_at(next))) {
         const character after = character_at<typename Text::decoding>(next, end);
         if (!kept_starter<F>(after.value) && leading_class<F>(after) != 0)
             return false;  // non-starters follow: to be ordered with the decomposition's
     }
     out.span(copied, c);
-    if (ch.value == table::hangul_syllable)
-        decompose<F, false>(ch.cp, ch.value, [&](uint32_t x, uint16_t) { out.codepoint(x); });
-    else if (const expansion e = decomposition<F>(ch.value); e.count != 0)
+    if (ch.value == table::hangul_syllable) {
+        // Straight into the output: bytes stored one by one and loaded as
+        // a word would wait for the stores.
+        if (uint8_t *d = out.room(9))
+            out.wrote(put_jamo(ch.cp, d));
+        else
+            decompose<F, false>(ch.cp, ch.value, [&](uint32_t x, uint16_t) { out.codepoint(x); });
+    } else if (const expansion e = decomposition<F>(ch.value); e.count != 0)
         out.units(e.units, e.count);
     else
         out.codepoint(ch.cp);
@@ -60,7 +95,11 @@ template <form F, class Text, class Out>
     while (p < end) {
         const size_t avail = size_t(end - p);
         const __m128i v = block_at(p, avail);
-        const block_bits b = classify<F, true>(p, v, mask_of(v), in, avail);
+        const uint32_t high = mask_of(v);
+        // A last block of ASCII, as short texts often are: nothing to ask.
+        if (avail <= 16 && (high | in) == 0)
+            return end;
+        const block_bits b = classify<F, true>(p, v, high, in, avail);
         if (b.problem != 0) {
             // A sequence is settled only whole before the first byte that is
             // wrong; one the block cuts, once its bytes in the next block

@@ -47,8 +47,9 @@ constexpr bool kept_pair(uint32_t b0, uint32_t b1)
 
 // What a block tests at once, made from the table at compile time: runs
 // of lead bytes whose codepoints the form all keeps (two-byte leads, and
-// three-byte leads), and two-byte leads it keeps but for a range of
-// second bytes. Every other sequence is looked up, one by one.
+// three-byte leads), leads it keeps but for ranges of second bytes
+// (guarded), and three-byte leads none of whose codepoints it keeps. Every
+// other sequence is looked up, one by one.
 struct byte_range {
     uint32_t first = 1, last = 0;  // empty unless first <= last
     constexpr bool empty() const { return first > last; }
@@ -59,7 +60,11 @@ struct guarded_lead {
 };
 struct block_plan {
     byte_range kept2[2], kept3[2];
-    guarded_lead guarded[4];
+    byte_range never3[2];  // three-byte leads none of whose codepoints the form keeps: unkept without a lookup
+    guarded_lead guarded[4], guarded3[1];
+    // The two-byte guards' second bytes looked up, all in one range, when
+    // that range is short: one range test for every guarded lead.
+    byte_range merged;
 };
 
 // The two longest runs of set bits of leads (bit b: lead byte base + b).
@@ -81,14 +86,35 @@ constexpr void longest_runs(uint32_t leads, uint32_t base, byte_range (&runs)[2]
     }
 }
 
+// The second bytes (bit b: 0x80 + b) after the three-byte lead 0xE0 + low
+// whose codepoints the form does not all keep: each group of 64 read up
+// to its first such codepoint, to stay within what compilers evaluate at
+// compile time.
 template <form F>
-constexpr bool kept_lead3(uint32_t low)
+constexpr uint64_t missing_after_lead3(uint32_t low)
 {
-    const uint32_t first = (low << 12) < 0x800 ? 0x800 : low << 12;
-    for (uint32_t c = first; c < (low << 12) + 0x1000; c++)
-        if ((c < 0xD800 || c > 0xDFFF) && !kept_starter<F>(value_of(c)))
-            return false;
-    return true;
+    uint64_t missing = 0;
+    for (uint32_t second = 0; second < 64; second++) {
+        const uint32_t first = low << 12 | second << 6;
+        if (first < 0x800 || (first >= 0xD800 && first <= 0xDFFF))
+            continue;
+        for (uint32_t c = first; c < first + 64; c++)
+            if (!kept_starter<F>(value_of(c))) {
+                missing |= uint64_t(1) << second;
+                break;
+            }
+    }
+    return missing;
+}
+
+// Whether the form keeps any codepoint after the three-byte lead 0xE0 + low.
+template <form F>
+constexpr bool any_kept_after_lead3(uint32_t low)
+{
+    for (uint32_t c = low << 12; c < (low << 12) + 0x1000; c++)
+        if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF) && kept_starter<F>(value_of(c)))
+            return true;
+    return false;
 }
 
 // A guard for the partial lead: the second bytes looked up are two ranges
@@ -118,15 +144,19 @@ template <form F>
 constexpr block_plan plan_of()
 {
     block_plan plan{};
-    uint32_t leads2 = 0, leads3 = 0;
+    uint32_t leads2 = 0, leads3 = 0, never3 = 0;
+    uint64_t missing3[16] = {};
     for (uint32_t b = 2; b < 32; b++)
         if (kept_below_0800<F>[b] == ~uint64_t(0))
             leads2 |= uint32_t(1) << b;
-    for (uint32_t b = 0; b < 16; b++)
-        if (kept_lead3<F>(b))
-            leads3 |= uint32_t(1) << b;
+    for (uint32_t b = 0; b < 16; b++) {
+        missing3[b] = missing_after_lead3<F>(b);
+        leads3 |= uint32_t(missing3[b] == 0) << b;
+        never3 |= uint32_t(missing3[b] != 0 && !any_kept_after_lead3<F>(b)) << b;
+    }
     longest_runs(leads2, 0xC0, plan.kept2);
     longest_runs(leads3, 0xE0, plan.kept3);
+    longest_runs(never3, 0xE0, plan.never3);
     // Guards for the partial leads of the scripts the blocks favour
     // (Cyrillic, Greek, Latin), in that order.
     size_t guards = 0;
@@ -134,6 +164,21 @@ constexpr block_plan plan_of()
         const uint64_t missing = ~kept_below_0800<F>[lead & 31];
         if (missing != 0 && missing != ~uint64_t(0) && guards < std::size(plan.guarded))
             plan.guarded[guards++] = guard_of(lead, missing);
+    }
+    byte_range cover{0xFF, 0};
+    for (const guarded_lead &g : plan.guarded)
+        for (const byte_range &r : g.looked_up)
+            if (g.lead != 0 && !r.empty())
+                cover = {std::min(cover.first, r.first), std::max(cover.last, r.last)};
+    if (!cover.empty() && cover.last - cover.first < 8)
+        plan.merged = cover;
+    // And of the Hangul syllables that the kept runs of three-byte leads
+    // leave (U+AC00 to U+AFFF, after the lead EA).
+    guards = 0;
+    for (uint32_t lead : {0xEAu}) {
+        const uint64_t missing = missing3[lead & 15];
+        if (missing != 0 && missing != ~uint64_t(0) && guards < std::size(plan.guarded3))
+            plan.guarded3[guards++] = guard_of(lead, missing);
     }
     return plan;
 }
@@ -204,7 +249,7 @@ constexpr uint32_t carried_start = 0x3, carried_continuations = 0xC, carried_e0 
 // before ended in an E0 or ED): the leads, the bytes wrong around them, the
 // leads outside the kept ones, and the E0 or ED handed on.
 struct three_byte_bits {
-    uint32_t leads = 0, wrong = 0, looked_up = 0, next = 0;
+    uint32_t leads = 0, wrong = 0, looked_up = 0, never_kept = 0, next = 0;
 };
 
 template <form F>
@@ -218,7 +263,32 @@ inline three_byte_bits three_bytes_of(__m128i v, uint32_t other, uint32_t in)
               ((ed << 3 | (in & carried_ed) >> 3) & mask_of(in_range(v, {0xA0, 0xBF})) << 2) | (other & ~t.leads) << 2;
     t.next = (e0 >> 11 & carried_e0) | (ed >> 10 & carried_ed);
     t.looked_up = t.leads & ~mask_of(_mm_or_si128(in_range(v, plan<F>.kept3[0]), in_range(v, plan<F>.kept3[1])));
+    t.looked_up &= ~guarded_out(v, plan<F>.guarded3);
+    t.never_kept = t.leads & mask_of(_mm_or_si128(in_range(v, plan<F>.never3[0]), in_range(v, plan<F>.never3[1])));
     return t;
+}
+
+// The guarded leads of v whose second byte is outside the guard's ranges:
+// not to be looked up. A guarded lead at byte 15 has its second byte in
+// the next block, and is looked up.
+template <size_t N>
+inline uint32_t guarded_out(__m128i v, const guarded_lead (&guards)[N], byte_range merged = {})
+{
+    const __m128i second = _mm_srli_si128(v, 1);  // each byte's next one
+    if (!merged.empty()) {
+        __m128i leads = _mm_setzero_si128();
+        for (const guarded_lead &g : guards)
+            if (g.lead != 0)
+                leads = _mm_or_si128(leads, byte_is(v, uint8_t(g.lead)));
+        return mask_of(_mm_andnot_si128(in_range(second, merged), leads)) & 0x7FFF;
+    }
+    __m128i guarded = _mm_setzero_si128();
+    for (const guarded_lead &g : guards)
+        if (g.lead != 0) {
+            const __m128i looked = _mm_or_si128(in_range(second, g.looked_up[0]), in_range(second, g.looked_up[1]));
+            guarded = _mm_or_si128(guarded, _mm_andnot_si128(looked, byte_is(v, uint8_t(g.lead))));
+        }
+    return mask_of(guarded) & 0x7FFF;
 }
 
 // The two-byte leads to look up: those outside the kept runs, less the
@@ -229,14 +299,7 @@ inline uint32_t two_bytes_looked_up(__m128i v, uint32_t lead2)
     const uint32_t outside = lead2 & ~mask_of(_mm_or_si128(in_range(v, plan<F>.kept2[0]), in_range(v, plan<F>.kept2[1])));
     if (outside == 0)
         return 0;
-    __m128i guarded = _mm_setzero_si128();
-    for (const guarded_lead &g : plan<F>.guarded)
-        if (g.lead != 0) {
-            const __m128i looked = _mm_or_si128(in_range(v, g.looked_up[0]), in_range(v, g.looked_up[1]));
-            guarded = _mm_or_si128(guarded, _mm_andnot_si128(_mm_srli_si128(looked, 1), byte_is(v, uint8_t(g.lead))));
-        }
-    // A guarded lead at byte 15 has its second byte in the next block.
-    return outside & ~(mask_of(guarded) & 0x7FFF);
+    return outside & ~guarded_out(v, plan<F>.guarded, plan<F>.merged);
 }
 
 // All: every sequence the form does not keep is found, not only those
@@ -259,8 +322,8 @@ inline block_bits classify(const uint8_t *p, __m128i v, uint32_t high, uint32_t 
     if (avail < 18)
         looked_up &= (lead2 & ((uint32_t(1) << (avail > 0 ? avail - 1 : 0)) - 1)) |
                      (three.leads & ((uint32_t(1) << (avail > 1 ? avail - 2 : 0)) - 1));
-    uint32_t unkept = 0;
-    for (; looked_up != 0; looked_up &= looked_up - 1) {
+    uint32_t unkept = (looked_up & three.never_kept) << 2;
+    for (looked_up &= ~three.never_kept; looked_up != 0; looked_up &= looked_up - 1) {
         const unsigned i = unsigned(__builtin_ctz(looked_up));
         const bool kept = (lead2 >> i & 1) ? kept_pair<F>(p[i], p[i + 1]) : kept_triple<F>(p + i);
         unkept |= uint32_t(!kept) << (i + 2);
@@ -276,17 +339,21 @@ inline unsigned highest(uint32_t bits) { return 31 - unsigned(__builtin_clz(bits
 
 // The n bytes at p (at most 16), then zeros, made in a register: nothing
 // past them is read, and no bytes just stored are loaded at once (which
-// would wait for the stores).
+// would wait for the stores). The halves are loaded into vector registers
+// and shifted there: a half moved through the stack, as the compiler makes
+// one out of two general registers, waits for its store.
 inline __m128i short_block(const uint8_t *p, size_t n)
 {
-    uint64_t low = 0, high = 0;
     if (n >= 8) {
-        std::memcpy(&low, p, 8);
-        if (n > 8) {
-            std::memcpy(&high, p + n - 8, 8);
-            high >>= 8 * (16 - n);
-        }
-    } else if (n >= 4) {
+        const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
+        if (n == 8)
+            return low;
+        const __m128i high = _mm_srl_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + n - 8)),
+                                           _mm_cvtsi32_si128(int(8 * (16 - n))));
+        return _mm_unpacklo_epi64(low, high);
+    }
+    uint64_t low = 0;
+    if (n >= 4) {
         uint32_t first, last;
         std::memcpy(&first, p, 4);
         std::memcpy(&last, p + n - 4, 4);
@@ -295,7 +362,7 @@ inline __m128i short_block(const uint8_t *p, size_t n)
         for (size_t i = 0; i < n; i++)
             low |= uint64_t(p[i]) << 8 * i;
     }
-    return _mm_set_epi64x(int64_t(high), int64_t(low));
+    return _mm_cvtsi64_si128(int64_t(low));
 }
 
 // The block at p: sixteen bytes, or the avail bytes left then zeros.
