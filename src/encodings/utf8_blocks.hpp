@@ -22,17 +22,21 @@ inline constexpr bool utf8_blocks = true;
 
 // The n bytes at p (at most 16), then zeros, made in a register: nothing
 // past them is read, and no bytes just stored are loaded at once (which
-// would wait for the stores).
+// would wait for the stores). The halves are loaded into vector registers
+// and shifted there: a half moved through the stack, as the compiler makes
+// one out of two general registers, waits for its store.
 inline __m128i short_block(const uint8_t *p, size_t n)
 {
-    uint64_t low = 0, high = 0;
     if (n >= 8) {
-        std::memcpy(&low, p, 8);
-        if (n > 8) {
-            std::memcpy(&high, p + n - 8, 8);
-            high >>= 8 * (16 - n);
-        }
-    } else if (n >= 4) {
+        const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
+        if (n == 8)
+            return low;
+        const __m128i high = _mm_srl_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + n - 8)),
+                                           _mm_cvtsi32_si128(int(8 * (16 - n))));
+        return _mm_unpacklo_epi64(low, high);
+    }
+    uint64_t low = 0;
+    if (n >= 4) {
         uint32_t first, last;
         std::memcpy(&first, p, 4);
         std::memcpy(&last, p + n - 4, 4);
@@ -41,8 +45,7 @@ inline __m128i short_block(const uint8_t *p, size_t n)
         for (size_t i = 0; i < n; i++)
             low |= uint64_t(p[i]) << 8 * i;
     }
-    // Register to register: _mm_set_epi64x may go through memory.
-    return _mm_unpacklo_epi64(_mm_cvtsi64_si128(int64_t(low)), _mm_cvtsi64_si128(int64_t(high)));
+    return _mm_cvtsi64_si128(int64_t(low));
 }
 
 struct utf8_block {

@@ -19,6 +19,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "encodings/utf8_blocks.hpp"
 #include "mappings/normalize_lookup.hpp"
 
 namespace ky::normalization {
@@ -336,34 +337,6 @@ inline block_bits classify(const uint8_t *p, __m128i v, uint32_t high, uint32_t 
 }
 
 inline unsigned highest(uint32_t bits) { return 31 - unsigned(__builtin_clz(bits)); }
-
-// The n bytes at p (at most 16), then zeros, made in a register: nothing
-// past them is read, and no bytes just stored are loaded at once (which
-// would wait for the stores). The halves are loaded into vector registers
-// and shifted there: a half moved through the stack, as the compiler makes
-// one out of two general registers, waits for its store.
-inline __m128i short_block(const uint8_t *p, size_t n)
-{
-    if (n >= 8) {
-        const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
-        if (n == 8)
-            return low;
-        const __m128i high = _mm_srl_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + n - 8)),
-                                           _mm_cvtsi32_si128(int(8 * (16 - n))));
-        return _mm_unpacklo_epi64(low, high);
-    }
-    uint64_t low = 0;
-    if (n >= 4) {
-        uint32_t first, last;
-        std::memcpy(&first, p, 4);
-        std::memcpy(&last, p + n - 4, 4);
-        low = first | uint64_t(last) << 8 * (n - 4);
-    } else {
-        for (size_t i = 0; i < n; i++)
-            low |= uint64_t(p[i]) << 8 * i;
-    }
-    return _mm_cvtsi64_si128(int64_t(low));
-}
 
 // The block at p: sixteen bytes, or the avail bytes left then zeros.
 inline __m128i block_at(const uint8_t *p, size_t avail)
