@@ -3,9 +3,7 @@
 // limits, and the schema patterns for storing text in one form.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "conformance_file.hpp"
 #include "sqlite_util.hpp"
 #include "test_text.hpp"
 
@@ -14,44 +12,6 @@ using kytest::database;
 namespace {
 
 const char *const form_names[] = {"NFC", "NFD", "NFKC", "NFKD"};
-
-std::string utf8_of(const std::u32string &cps)
-{
-    std::string out;
-    for (char32_t c : cps) {
-        uint8_t b[4];
-        out.append(reinterpret_cast<char *>(b), size_t(ky_utf8_write(uint32_t(c), b) - b));
-    }
-    return out;
-}
-
-// The conformance file's lines, five columns of UTF-8 each.
-std::vector<std::array<std::string, 5>> conformance_lines()
-{
-    std::vector<std::array<std::string, 5>> out;
-    std::ifstream in(std::string(KYTEXT_UNICODE_DATA_DIR) + "/NormalizationTest.txt");
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#' || line[0] == '@')
-            continue;
-        std::array<std::string, 5> columns;
-        std::istringstream fields(line);
-        for (std::string &column : columns) {
-            std::string field;
-            std::getline(fields, field, ';');
-            std::istringstream cps(field);
-            std::u32string text;
-            for (std::string hex; cps >> hex;)
-                text.push_back(char32_t(std::stoul(hex, nullptr, 16)));
-            column = utf8_of(text);
-        }
-        out.push_back(columns);
-    }
-    return out;
-}
-
-// c2 == NFC(c1..c3), c4 == NFC(c4..c5), c3 == NFD(c1..c3), c5 ==
-// NFD(c4..c5), c4 == NFKC(c1..c5), c5 == NFKD(c1..c5); 0-based.
-constexpr int normalizes_to[4][5] = {{1, 1, 1, 3, 3}, {2, 2, 2, 4, 4}, {3, 3, 3, 3, 3}, {4, 4, 4, 4, 4}};
 
 class statement {
 public:
@@ -73,7 +33,7 @@ std::string column_text(sqlite3_stmt *s, int i)
 
 TEST(NormalizeSql, ConformanceFileInEveryEncoding)
 {
-    const auto lines = conformance_lines();
+    const auto &lines = kytest::conformance();
     if (lines.empty())
         GTEST_SKIP() << "no NormalizationTest.txt in " KYTEXT_UNICODE_DATA_DIR " (it is not copied into the repository)";
     for (const char *enc : kytest::encodings) {
@@ -84,12 +44,12 @@ TEST(NormalizeSql, ConformanceFileInEveryEncoding)
             for (int f = 0; f < 4; f++)
                 for (int c = 0; c < 5; c++) {
                     sqlite3_reset(s.get());
-                    sqlite3_bind_text(s.get(), 1, l[size_t(c)].data(), int(l[size_t(c)].size()), SQLITE_STATIC);
+                    sqlite3_bind_text(s.get(), 1, l.column[c].data(), int(l.column[c].size()), SQLITE_STATIC);
                     sqlite3_bind_text(s.get(), 2, form_names[f], -1, SQLITE_STATIC);
                     ASSERT_EQ(sqlite3_step(s.get()), SQLITE_ROW) << sqlite3_errmsg(db.handle());
-                    const std::string &expected = l[size_t(normalizes_to[f][c])];
+                    const std::string &expected = l.column[kytest::normalizes_to[f][c]];
                     ASSERT_EQ(column_text(s.get(), 0), expected) << enc << ": " << form_names[f] << " c" << c + 1;
-                    ASSERT_EQ(sqlite3_column_int(s.get(), 1), l[size_t(c)] == expected ? 1 : 0)
+                    ASSERT_EQ(sqlite3_column_int(s.get(), 1), l.column[c] == expected ? 1 : 0)
                         << enc << ": is " << form_names[f] << " c" << c + 1;
                     n++;
                 }

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "conformance_file.hpp"
 #include "mappings/normalize.hpp"
 #include "normalize_model.hpp"
 #include "test_text.hpp"
@@ -46,52 +47,9 @@ std::string hex_of(const std::string &s)
 
 // ---- The conformance file -----------------------------------------------
 
-struct conformance_line {
-    int part;
-    int number;
-    std::string column[5];
-};
-
-std::vector<conformance_line> conformance_lines()
-{
-    std::vector<conformance_line> out;
-    std::ifstream in(std::string(KYTEXT_UNICODE_DATA_DIR) + "/NormalizationTest.txt");
-    std::string line;
-    int part = -1, number = 0;
-    while (std::getline(in, line)) {
-        number++;
-        if (line.rfind("@Part", 0) == 0) {
-            part = line[5] - '0';
-            continue;
-        }
-        if (line.empty() || line[0] == '#')
-            continue;
-        conformance_line c{part, number, {}};
-        std::istringstream fields(line);
-        for (std::string &column : c.column) {
-            std::string field;
-            std::getline(fields, field, ';');
-            std::istringstream cps(field);
-            std::u32string text;
-            for (std::string hex; cps >> hex;)
-                text.push_back(char32_t(std::stoul(hex, nullptr, 16)));
-            column = utf8_of(text);
-        }
-        out.push_back(c);
-    }
-    return out;
-}
-
-// Which column each column normalizes to, per form (0-based): c2 ==
-// NFC(c1..c3), c4 == NFC(c4..c5), c3 == NFD(c1..c3), c5 == NFD(c4..c5),
-// c4 == NFKC(c1..c5), c5 == NFKD(c1..c5).
-constexpr int normalizes_to[4][5] = {{1, 1, 1, 3, 3}, {2, 2, 2, 4, 4}, {3, 3, 3, 3, 3}, {4, 4, 4, 4, 4}};
-
-const std::vector<conformance_line> &conformance()
-{
-    static const std::vector<conformance_line> lines = conformance_lines();
-    return lines;
-}
+using kytest::conformance;
+using kytest::conformance_line;
+using kytest::normalizes_to;
 
 #define SKIP_WITHOUT_CONFORMANCE_FILE()                                                                         \
     if (conformance().empty())                                                                                  \

@@ -322,6 +322,28 @@ TEST_F(SqliteMemory, IllFormedBytesAndZerosAreKept)
         EXPECT_EQ(db.text(c.sql), c.expected) << c.sql;
 }
 
+namespace {
+
+// function(X) in SQL, X the bytes of raw as a text in the database's
+// encoding (a literal cast to text holds them as they are; a bound value
+// would lose a leading mark), and the bytes of the result.
+std::string mapped_in_sql(sqlite3 *db, const char *function, const std::string &raw)
+{
+    std::string hex;
+    for (unsigned char c : raw)
+        hex += "0123456789ABCDEF"[c >> 4], hex += "0123456789ABCDEF"[c & 15];
+    const std::string query = std::string("SELECT ") + function + "(CAST(X'" + hex + "' AS TEXT))";
+    sqlite3_stmt *stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, query.c_str(), -1, &stmt, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    const char *blob = static_cast<const char *>(sqlite3_column_blob(stmt, 0));
+    std::string got(blob ? blob : "", size_t(sqlite3_column_bytes(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return got;
+}
+
+}  // namespace
+
 // The text functions' fast paths (ASCII, well-formed sequences copied or
 // replaced whole) give the plain path's bytes, on random text and on
 // arbitrary bytes, in every encoding.
@@ -341,26 +363,15 @@ TEST_F(SqliteMemory, TextFunctionsAgreeWithThePlainPath)
         const kytest::codec &codec = kytest::codecs[e];
         const bool big_endian = e == 2 || (e == 3 && kytest::host_big_endian);
         for (int n = 0; n < 1500; n++) {
-            std::string raw, hex;
+            std::string raw;
             for (size_t k = len(rng); k > 0; k--)
                 raw.push_back(char(pieces[pick(rng)]));
             if (codec.unit == 2)
                 raw.resize(raw.size() / 2 * 2);
-            for (unsigned char c : raw)
-                hex += "0123456789ABCDEF"[c >> 4], hex += "0123456789ABCDEF"[c & 15];
-            for (const auto &f : functions) {
-                // A literal cast to text holds the bytes as they are, in the
-                // database's encoding.
-                std::string query = std::string("SELECT ") + f.name + "(CAST(X'" + hex + "' AS TEXT))";
-                sqlite3_stmt *stmt = nullptr;
-                ASSERT_EQ(sqlite3_prepare_v2(db.handle(), query.c_str(), -1, &stmt, nullptr), SQLITE_OK);
-                ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-                const char *blob = static_cast<const char *>(sqlite3_column_blob(stmt, 0));
-                std::string got(blob ? blob : "", size_t(sqlite3_column_bytes(stmt, 0)));
-                sqlite3_finalize(stmt);
-                ASSERT_EQ(got, kytest::plain_transform(raw, f.map, codec.unit, big_endian))
+            for (const auto &f : functions)
+                ASSERT_EQ(mapped_in_sql(db.handle(), f.name, raw),
+                          kytest::plain_transform(raw, f.map, codec.unit, big_endian))
                     << f.name << " " << codec.name << " case " << n;
-            }
         }
     }
 }
@@ -424,22 +435,10 @@ TEST_F(SqliteMemory, TextFunctionsAgreeWithThePlainPathOnEveryFastPath)
                 }
             }
             raw.resize(rng() % (raw.size() + 1) / codec.unit * codec.unit);
-            std::string hex;
-            for (unsigned char c : raw)
-                hex += "0123456789ABCDEF"[c >> 4], hex += "0123456789ABCDEF"[c & 15];
-            for (const auto &f : functions) {
-                // A literal cast to text holds the bytes as they are, in the
-                // database's encoding (a bound value would lose a leading mark).
-                std::string query = std::string("SELECT ") + f.name + "(CAST(X'" + hex + "' AS TEXT))";
-                sqlite3_stmt *stmt = nullptr;
-                ASSERT_EQ(sqlite3_prepare_v2(db.handle(), query.c_str(), -1, &stmt, nullptr), SQLITE_OK);
-                ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-                const char *blob = static_cast<const char *>(sqlite3_column_blob(stmt, 0));
-                std::string got(blob ? blob : "", size_t(sqlite3_column_bytes(stmt, 0)));
-                sqlite3_finalize(stmt);
-                ASSERT_EQ(got, kytest::plain_transform(raw, f.map, codec.unit, big_endian))
+            for (const auto &f : functions)
+                ASSERT_EQ(mapped_in_sql(db.handle(), f.name, raw),
+                          kytest::plain_transform(raw, f.map, codec.unit, big_endian))
                     << f.name << " " << codec.name << " case " << n << " of " << raw.size() << " bytes";
-            }
         }
     }
 }
