@@ -18,8 +18,6 @@
 namespace ky {
 
 #if defined(__SSE2__)
-inline constexpr bool utf8_blocks = true;
-
 // The n bytes at p (at most 16), then zeros, made in a register: nothing
 // past them is read, and no bytes just stored are loaded at once (which
 // would wait for the stores). The halves are loaded into vector registers
@@ -96,8 +94,6 @@ inline utf8_block classify_utf8(__m128i v, unsigned n)
         return {0, 0, 0};
     return {kept2, kept3, whole};
 }
-#else
-inline constexpr bool utf8_blocks = false;
 #endif
 
 }  // namespace ky
