@@ -274,3 +274,80 @@ TEST(MapText, IllFormedKeptAndUtf16)
         ASSERT_EQ((run_loop<replaced16be, ky::fold_mapping>(b)), model_map(be, b.data(), ky_tofold, ky_utf16be_write).data);
     }
 }
+
+namespace {
+
+// The block paths (AVX2 where the processor has it, the baseline's
+// sixteen bytes) against the loop without them, on the output the SQL
+// functions give them, with the text's end inside a block and a stop
+// before it, as the direct mappings use them.
+template <class Mapping>
+void expect_paths_agree(const bytes &text, const char *name)
+{
+    using kept8 = ky::utf8_text<ky::ill_formed::kept>;
+    const bytes plain = run_loop<kept8, Mapping>(text);
+    heap_text t(text);
+    for (const size_t split : {text.size(), text.size() / 2}) {
+        bytes wide(plain.size() + ky::block_scratch), narrow(wide.size());
+        ky::plain_output<ky::utf8_encoding, ky::block_scratch> w{wide.data()}, n{narrow.data()};
+        const uint8_t *stop = t.data() + split;
+        const uint8_t *w_at = ky::map_text<kept8, Mapping>(t.data(), stop, t.end(), w);
+        const uint8_t *n_at = ky::map_text<kept8, Mapping, ky::block_paths::baseline>(t.data(), stop, t.end(), n);
+        ASSERT_EQ(w_at, n_at) << name << ", split at " << split;
+        ASSERT_GE(w_at, stop) << name;
+        ky::plain_output<ky::utf8_encoding> w_rest{w.out}, n_rest{n.out};
+        ky::map_text<kept8, Mapping>(w_at, t.end(), t.end(), w_rest);
+        ky::map_text<kept8, Mapping>(n_at, t.end(), t.end(), n_rest);
+        ASSERT_EQ(bytes(wide.data(), w_rest.out), plain) << name << ", all paths, split at " << split;
+        ASSERT_EQ(bytes(narrow.data(), n_rest.out), plain) << name << ", sixteen bytes, split at " << split;
+    }
+}
+
+void expect_paths_agree(const bytes &text)
+{
+    expect_paths_agree<ky::upper_mapping>(text, "upper");
+    expect_paths_agree<ky::lower_mapping>(text, "lower");
+    expect_paths_agree<ky::fold_mapping>(text, "fold");
+    expect_paths_agree<ky::unaccent_mapping>(text, "unaccent");
+}
+
+}  // namespace
+
+TEST(MapText, BlockPathsAgreeWithTheLoop)
+{
+    // Every character below U+10000 at every place of a block, beside
+    // ASCII and beside others of its eighth (which the wide blocks pass
+    // without a lookup) and of the next.
+    for (unsigned offset = 0; offset < 4; offset++) {
+        std::u32string text;
+        for (uint32_t c = 0x80; c < 0x10000; c++) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            if ((c + offset) % 11 == 0)
+                text += U" ";
+            if ((c + offset) % 13 == 0)
+                text += U"aZ";
+            text += char32_t(c);
+            if ((c + offset) % 3 == 0)
+                text += char32_t(c ^ 1);
+        }
+        expect_paths_agree(kytest::encode(text, ky_utf8_write));
+    }
+    // Ill-formed bytes among well-formed ones, every byte value at every
+    // place of a block.
+    std::mt19937 rng(1315);
+    for (int i = 0; i < 300; i++) {
+        bytes text;
+        for (int k = 0; k < 6; k++) {
+            bytes piece = k % 3 == 0 ? kytest::random_bytes(rng, 12)
+                                     : kytest::encode(kytest::random_text(rng, kytest::mixed_alphabet, 40), ky_utf8_write);
+            text.insert(text.end(), piece.begin(), piece.end());
+        }
+        expect_paths_agree(text);
+    }
+    auto lines = kytest::corpus_lines("lines-mixed.txt", 2000);
+    for (const auto &l : lines)
+        expect_paths_agree(kytest::utf8(l));
+    if (!ky::cpu_avx2)
+        std::printf("no AVX2 here: the wide blocks were not run\n");
+}

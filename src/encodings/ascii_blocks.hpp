@@ -10,8 +10,13 @@
 
 #include "encoders.hpp"
 
+#include "cpu_features.hpp"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(KY_X86)
+#include <immintrin.h>
 #endif
 
 namespace ky {
@@ -50,6 +55,16 @@ inline __m128i shift16(__m128i x, ascii_shift s)
     const __m128i in = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(char(s.low - 1))),
                                      _mm_cmplt_epi8(x, _mm_set1_epi8(char(s.high + 1))));
     return _mm_add_epi8(x, _mm_and_si128(in, _mm_set1_epi8(char(s.delta))));
+}
+#endif
+
+#if defined(KY_X86)
+// The shift on thirty-two bytes (AVX2).
+KY_AVX2 inline __m256i shift32(__m256i x, ascii_shift s)
+{
+    const __m256i in = _mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8(char(s.low - 1))),
+                                        _mm256_cmpgt_epi8(_mm256_set1_epi8(char(s.high + 1)), x));
+    return _mm256_add_epi8(x, _mm256_and_si256(in, _mm256_set1_epi8(char(s.delta))));
 }
 #endif
 

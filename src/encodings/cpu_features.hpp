@@ -5,6 +5,8 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #define KY_X86 1
+// A function that may use AVX2, called only where cpu_avx2 holds.
+#define KY_AVX2 __attribute__((target("avx2")))
 #endif
 
 namespace ky {
@@ -25,5 +27,8 @@ inline bool cpu_has_avx2()
     return false;
 #endif
 }
+
+// Asked once, when the library is loaded.
+inline const bool cpu_avx2 = cpu_has_avx2();
 
 }  // namespace ky

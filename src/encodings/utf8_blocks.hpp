@@ -11,8 +11,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cpu_features.hpp"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(KY_X86)
+#include <immintrin.h>
 #endif
 
 namespace ky {
@@ -65,7 +70,7 @@ inline __m128i lanes_in(__m128i v, uint8_t first, uint8_t last)
 // is where the first sequence that n cuts begins (the block after takes
 // it), else n; it is 0 where any of the n bytes is a four-byte or an
 // ill-formed sequence, which the caller reads character by character.
-inline utf8_block classify_utf8(__m128i v, unsigned n)
+[[gnu::always_inline]] inline utf8_block classify_utf8(__m128i v, unsigned n)
 {
     // The bytes that begin no sequence of one to three bytes (C0, C1, F0
     // to FF), and the second bytes that E0 and ED forbid (overlong forms,
@@ -89,6 +94,43 @@ inline utf8_block classify_utf8(__m128i v, unsigned n)
     const uint32_t kept2 = lead2 & kept, kept3 = lead3 & kept;
     // Before whole, the continuation bytes are exactly those that its
     // leads ask for (which must then lie before it too).
+    const uint32_t expected = kept2 << 1 | kept3 << 1 | kept3 << 2;
+    if ((wrong & kept) != 0 || (continuation & kept) != expected)
+        return {0, 0, 0};
+    return {kept2, kept3, whole};
+}
+#endif
+
+#if defined(KY_X86)
+inline constexpr unsigned wide_block = 32;
+
+KY_AVX2 inline __m256i lanes_in(__m256i v, uint8_t first, uint8_t last)
+{
+    const __m256i moved = _mm256_add_epi8(v, _mm256_set1_epi8(char(0x80 - first)));
+    return _mm256_cmpgt_epi8(_mm256_set1_epi8(char(0x80 + (last - first) + 1 - 0x100)), moved);
+}
+
+KY_AVX2 inline uint32_t byte_mask(__m256i m) { return uint32_t(_mm256_movemask_epi8(m)); }
+
+// classify_utf8 on thirty-two bytes (AVX2), next being the thirty-two
+// that begin at v's second byte: the forbidden second bytes are found at
+// their leads, with no shift across the register's halves.
+[[gnu::always_inline]] KY_AVX2 inline utf8_block classify_utf8(__m256i v, __m256i next)
+{
+    const __m256i foreign = _mm256_or_si256(
+        _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8(char(0xFE))), _mm256_set1_epi8(char(0xC0))),
+        lanes_in(v, 0xF0, 0xFF));
+    const __m256i forbidden = _mm256_or_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(0xE0))), lanes_in(next, 0x80, 0x9F)),
+        _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(0xED))), lanes_in(next, 0xA0, 0xBF)));
+    const uint32_t wrong = byte_mask(_mm256_or_si256(foreign, forbidden));
+    const uint32_t continuation = byte_mask(lanes_in(v, 0x80, 0xBF));
+    const uint32_t lead2 = byte_mask(lanes_in(v, 0xC2, 0xDF));
+    const uint32_t lead3 = byte_mask(lanes_in(v, 0xE0, 0xEF));
+    const uint32_t cut = (lead2 & 0x80000000u) | (lead3 & 0xC0000000u);
+    const unsigned whole = cut != 0 ? unsigned(__builtin_ctz(cut)) : wide_block;
+    const uint32_t kept = whole == wide_block ? ~uint32_t(0) : (uint32_t(1) << whole) - 1;
+    const uint32_t kept2 = lead2 & kept, kept3 = lead3 & kept;
     const uint32_t expected = kept2 << 1 | kept3 << 1 | kept3 << 2;
     if ((wrong & kept) != 0 || (continuation & kept) != expected)
         return {0, 0, 0};

@@ -378,49 +378,177 @@ template <class Mapping, class Out>
 }
 #endif
 
+#if defined(__SSE2__)
+// One block of the n bytes at p (sixteen, or the text's last when fewer):
+// mapped at once, or by the loops of mixed and single characters, or
+// where a stop inside the text cuts the block, character by character
+// up to it. Returns the position after what it mapped.
+template <class Text, class Mapping, class Out>
+[[gnu::always_inline]] inline const uint8_t *map_block_step(const uint8_t *p, const uint8_t *stop, const uint8_t *end,
+                                                            Out &out)
+{
+    const size_t left = size_t(stop - p);
+    unsigned n;
+    __m128i v;
+    if (left >= ascii_block) {
+        v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        n = ascii_block;
+    } else if (stop == end) {
+        v = short_block(p, left);
+        n = unsigned(left);
+    } else {
+        return map_characters<Text, Mapping>(p, stop, end, out);
+    }
+    const unsigned mapped = map_block<Mapping>(p, v, n, out);
+    if (mapped != 0)
+        return p + mapped;
+    // Characters that change their length (as unaccented Latin letters
+    // do) or of other kinds.
+    const uint8_t *block_end = p + n;
+    p = map_mixed<Mapping>(p, block_end, end, out);
+    return map_characters<Text, Mapping>(p, block_end, end, out);
+}
+#endif
+
+#if defined(KY_X86)
+// Which eighths of each lead's codepoints the mapping leaves as they are
+// (bits 3 to 5 of the byte after the lead choose one: 8 codepoints of a
+// two-byte lead, 512 of a three-byte one), a bit each: bit o of two[lead
+// & 0x1F] and of three[lead & 0x0F]. A character in such an eighth needs
+// no lookup of its own.
+struct octet_bits {
+    uint8_t two[32];
+    uint8_t three[16];
+};
+
+template <class Mapping>
+inline constexpr octet_bits kept_octets = [] {
+    octet_bits t{};
+    for (uint32_t lead = 0xC2; lead <= 0xDF; lead++)
+        for (uint32_t o = 0; o < 8; o++) {
+            bool kept = true;
+            for (uint32_t k = 0; k < 8; k++) {
+                const uint32_t second = 0x80 | o << 3 | k;
+                const two_byte_form &f = two_byte_forms<Mapping>[(lead & 0x1F) << 6 | (second & 0x3F)];
+                kept = kept && f.length == 2 && f.bytes[0] == lead && f.bytes[1] == second;
+            }
+            t.two[lead & 0x1F] |= uint8_t(kept) << o;
+        }
+    for (uint32_t lead = 0; lead < 16; lead++)
+        for (uint32_t o = 0; o < 8; o++)
+            t.three[lead] |= uint8_t((three_byte_kept<Mapping>[lead] >> 8 * o & 0xFF) == 0xFF) << o;
+    return t;
+}();
+
+KY_AVX2 inline __m256i table32(const uint8_t *t)
+{
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t)));
+}
+
+// map_block_step on thirty-two bytes at a time (AVX2), for as long as the
+// text has them below stop and one more after: the leads whose eighth the
+// mapping keeps found at once, and only the others' forms looked up. A
+// block where any character changes its length, or that is not all ASCII
+// and well-formed sequences of two and three bytes, goes by the loops of
+// mixed and single characters.
+template <class Text, class Mapping, class Out>
+KY_AVX2 const uint8_t *map_wide_blocks(const uint8_t *p, const uint8_t *stop, const uint8_t *end, Out &output)
+{
+    Out out = output;
+    constexpr ascii_shift shift = ascii_shift_of<Mapping>().first;
+    const __m256i two_low = table32(kept_octets<Mapping>.two), two_high = table32(kept_octets<Mapping>.two + 16);
+    const __m256i three = table32(kept_octets<Mapping>.three);
+    const __m256i bit = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128), 1, 2,
+                                         4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128));
+    // (The steps of sixteen may end a few bytes past stop.)
+    while (p < stop && size_t(stop - p) >= wide_block && size_t(end - p) > wide_block) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out.out), shift32(v, shift));
+        if (_mm256_movemask_epi8(v) == 0) {
+            out.out += wide_block;
+            p += wide_block;
+            continue;
+        }
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
+        const utf8_block b = classify_utf8(v, next);
+        if (b.whole != 0) {
+            // Bit 4 of a lead tells 0xC_ from 0xD_, bit 5 two bytes from
+            // three: moved to the top of the byte for the blends.
+            const __m256i low = _mm256_and_si256(v, _mm256_set1_epi8(0x0F));
+            const __m256i twos = _mm256_blendv_epi8(_mm256_shuffle_epi8(two_low, low),
+                                                    _mm256_shuffle_epi8(two_high, low), _mm256_slli_epi16(v, 3));
+            const __m256i kept = _mm256_blendv_epi8(twos, _mm256_shuffle_epi8(three, low), _mm256_slli_epi16(v, 2));
+            const __m256i octet = _mm256_and_si256(_mm256_srli_epi16(next, 3), _mm256_set1_epi8(7));
+            const uint32_t changed =
+                byte_mask(_mm256_cmpeq_epi8(_mm256_and_si256(kept, _mm256_shuffle_epi8(bit, octet)),
+                                            _mm256_setzero_si256()));
+            uint32_t other = 0;
+            for (uint32_t m = b.lead2 & changed; m != 0; m &= m - 1) {
+                const unsigned i = unsigned(__builtin_ctz(m));
+                const two_byte_form &f = two_byte_forms<Mapping>[(p[i] & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu)];
+                other |= f.length ^ 2u;
+                std::memcpy(out.out + i, f.bytes, 2);
+            }
+            for (uint32_t m = b.lead3 & changed; m != 0; m &= m - 1) {
+                const unsigned i = unsigned(__builtin_ctz(m));
+                const uint32_t block = (p[i] & 0x0Fu) << 6 | (p[i + 1] & 0x3Fu);
+                other |= unsigned(~three_byte_kept<Mapping>[block / 64] >> (block % 64)) & 1u;
+            }
+            if (other == 0) {
+                out.out += b.whole;
+                p += b.whole;
+                continue;
+            }
+        }
+        // Its characters one kind at a time, as the steps of sixteen would
+        // after finding the same.
+        const uint8_t *block_end = p + wide_block;
+        p = map_mixed<Mapping>(p, block_end, end, out);
+        p = map_characters<Text, Mapping>(p, block_end, end, out);
+    }
+    output = out;
+    return p;
+}
+#endif
+
+// How far past what they keep the block paths store, at most: an output
+// with as many bytes of scratch lets map_text take all of them.
+#if defined(KY_X86)
+inline constexpr size_t block_scratch = wide_block;
+#else
+inline constexpr size_t block_scratch = ascii_block;
+#endif
+
+// Which block paths map_text may take: all that the processor has, or only
+// those of the build's baseline (so that tests can hold one to the other).
+enum class block_paths { widest, baseline };
+
 // Maps the characters of the text that begin below stop (the text ends at
 // end, at or after stop) and returns the position after them. The output
 // is worked on as a local copy: so its position stays in a register,
 // which the byte stores through it could otherwise alias.
-template <class Text, class Mapping, class Out>
+template <class Text, class Mapping, block_paths Paths = block_paths::widest, class Out>
 [[gnu::always_inline]] inline const uint8_t *map_text(const uint8_t *p, const uint8_t *stop, const uint8_t *end,
                                                       Out &output)
 {
-    Out out = output;
 #if defined(__SSE2__)
     if constexpr (Text::utf8 && scratch_output<Out, ascii_block> && ascii_shift_of<Mapping>().second) {
-        while (p < stop) {
-            // Blocks of sixteen bytes, and the text's last bytes as one
-            // made in a register; a stop inside the text leaves its last
-            // bytes before it to the character-by-character loop.
-            const size_t left = size_t(stop - p);
-            unsigned n;
-            __m128i v;
-            if (left >= ascii_block) {
-                v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-                n = ascii_block;
-            } else if (stop == end) {
-                v = short_block(p, left);
-                n = unsigned(left);
-            } else {
-                p = map_characters<Text, Mapping>(p, stop, end, out);
-                break;
-            }
-            const unsigned mapped = map_block<Mapping>(p, v, n, out);
-            if (mapped != 0) {
-                p += mapped;
-                continue;
-            }
-            // Characters that change their length (as unaccented Latin
-            // letters do) or of other kinds.
-            const uint8_t *block_end = p + n;
-            p = map_mixed<Mapping>(p, block_end, end, out);
-            p = map_characters<Text, Mapping>(p, block_end, end, out);
-        }
+#if defined(KY_X86)
+        if constexpr (Paths == block_paths::widest && scratch_output<Out, wide_block>)
+            if (size_t(stop - p) >= wide_block && size_t(end - p) > wide_block && cpu_avx2)
+                p = map_wide_blocks<Text, Mapping>(p, stop, end, output);
+#endif
+        // Blocks of sixteen bytes, and the text's last bytes as one made
+        // in a register; a stop inside the text leaves its last bytes
+        // before it to the character-by-character loop.
+        Out out = output;
+        while (p < stop)
+            p = map_block_step<Text, Mapping>(p, stop, end, out);
         output = out;
         return p;
     }
 #endif
+    Out out = output;
     p = map_characters<Text, Mapping>(p, stop, end, out);
     output = out;
     return p;

@@ -2,11 +2,11 @@
 // ill-formed subpart read as U+FFFD, into the caller's (dst, cap).
 //
 // The loop's fastest paths store whole blocks and keep what they need of
-// them, so they write up to sixteen bytes past what they keep; in a
+// them, so they write up to block_scratch bytes past what they keep; in a
 // caller's buffer those bytes must stay as they were. So a text that has
 // room for its most mapped form, and that is long, is mapped by them up to
-// its last sixteen characters, and those, which give at least a byte
-// each, without them, over whatever they left past the result.
+// its last block_scratch characters, and those, which give at least a
+// byte each, without them, over whatever they left past the result.
 #include "encodings/bounded_run.hpp"
 #include "map_text.hpp"
 #include "mapping_kinds.hpp"
@@ -43,15 +43,15 @@ static_assert(never_deletes<ky::upper_mapping>() && never_deletes<ky::lower_mapp
               never_deletes<ky::fold_mapping>());
 
 // Texts at least this long are mapped by blocks but for their last
-// ascii_block characters.
+// block_scratch characters.
 constexpr size_t long_text = 4 * ky::ascii_block;
 
-// Where the last ascii_block characters of the text begin, at least (or
+// Where the last block_scratch characters of the text begin, at least (or
 // its start): every byte that is not a continuation byte begins one.
 inline const uint8_t *last_characters(const uint8_t *src, size_t len)
 {
     const uint8_t *p = src + len;
-    for (size_t starts = 0; starts < ky::ascii_block && p > src;)
+    for (size_t starts = 0; starts < ky::block_scratch && p > src;)
         starts += !ky::utf8_continuation(*--p);
     return p;
 }
@@ -64,7 +64,7 @@ template <class Mapping>
 [[gnu::noinline]] size_t map_long(uint8_t *dst, const uint8_t *src, size_t len)
 {
     const uint8_t *split = last_characters(src, len);
-    ky::plain_output<ky::utf8_encoding, ky::ascii_block> blocks{dst};
+    ky::plain_output<ky::utf8_encoding, ky::block_scratch> blocks{dst};
     ky::map_text<text, Mapping>(src, split, src + len, blocks);
     ky::plain_output<ky::utf8_encoding> rest{blocks.out};
     ky::map_text<text, Mapping>(split, src + len, src + len, rest);
@@ -78,7 +78,7 @@ size_t map_utf8(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
     constexpr size_t growth = ky::utf8_growth<Mapping>;
     ky::text_mapper<text, Mapping> mapper{src, src + len};
     if constexpr (never_deletes<Mapping>())
-        if (__builtin_expect(len >= long_text, 0) && cap > ky::ascii_block && len < (cap - ky::ascii_block) / growth)
+        if (__builtin_expect(len >= long_text, 0) && cap > ky::block_scratch && len < (cap - ky::block_scratch) / growth)
             return map_long<Mapping>(dst, src, len);
     return ky::run_bounded<ky::utf8_encoding, growth>(dst, cap, mapper);
 }

@@ -83,8 +83,8 @@ static_assert(ky::upper_mapping::ascii[0] == 0 && ky::lower_mapping::ascii[0] ==
 // enough to leave unused for the life of a result.
 constexpr size_t bound_bytes = size_t(1) << 16;
 
-// The loop may store a block of sixteen bytes where it keeps fewer.
-constexpr size_t scratch = ky::ascii_block;
+// The loop may store a block where it keeps fewer bytes.
+constexpr size_t scratch = ky::block_scratch;
 
 template <class Enc, class Mapping, class Out>
 [[gnu::always_inline]] inline void map_into(const uint8_t *text, size_t bytes, Out &out)
