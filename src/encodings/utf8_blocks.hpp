@@ -104,32 +104,62 @@ inline __m128i lanes_in(__m128i v, uint8_t first, uint8_t last)
 #if defined(KY_X86)
 inline constexpr unsigned wide_block = 32;
 
-KY_AVX2 inline __m256i lanes_in(__m256i v, uint8_t first, uint8_t last)
-{
-    const __m256i moved = _mm256_add_epi8(v, _mm256_set1_epi8(char(0x80 - first)));
-    return _mm256_cmpgt_epi8(_mm256_set1_epi8(char(0x80 + (last - first) + 1 - 0x100)), moved);
-}
-
 KY_AVX2 inline uint32_t byte_mask(__m256i m) { return uint32_t(_mm256_movemask_epi8(m)); }
 
-// classify_utf8 on thirty-two bytes (AVX2), next being the thirty-two
-// that begin at v's second byte: the forbidden second bytes are found at
-// their leads, with no shift across the register's halves.
-[[gnu::always_inline]] KY_AVX2 inline utf8_block classify_utf8(__m256i v, __m256i next)
+// A value the compiler must keep as it is, in a register or on the stack:
+// GCC otherwise makes each constant vector anew from an integer register
+// in every pass of a loop, in three instructions.
+[[gnu::always_inline]] KY_AVX2 inline __m256i held(__m256i x)
 {
-    const __m256i foreign = _mm256_or_si256(
-        _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8(char(0xFE))), _mm256_set1_epi8(char(0xC0))),
-        lanes_in(v, 0xF0, 0xFF));
-    const __m256i forbidden = _mm256_or_si256(
-        _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(0xE0))), lanes_in(next, 0x80, 0x9F)),
-        _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(0xED))), lanes_in(next, 0xA0, 0xBF)));
-    const uint32_t wrong = byte_mask(_mm256_or_si256(foreign, forbidden));
-    const uint32_t continuation = byte_mask(lanes_in(v, 0x80, 0xBF));
-    const uint32_t lead2 = byte_mask(lanes_in(v, 0xC2, 0xDF));
-    const uint32_t lead3 = byte_mask(lanes_in(v, 0xE0, 0xEF));
-    const uint32_t cut = (lead2 & 0x80000000u) | (lead3 & 0xC0000000u);
-    const unsigned whole = cut != 0 ? unsigned(__builtin_ctz(cut)) : wide_block;
-    const uint32_t kept = whole == wide_block ? ~uint32_t(0) : (uint32_t(1) << whole) - 1;
+    __asm__("" : "+x"(x));
+    return x;
+}
+
+[[gnu::always_inline]] KY_AVX2 inline __m256i bytes_of(uint8_t b) { return held(_mm256_set1_epi8(char(b))); }
+
+// The bounds between the kinds of UTF-8 bytes, for classify_utf8: made
+// once, before a loop.
+struct utf8_bounds {
+    __m256i bf, c1, df, ef, a0, e0, ed;
+};
+
+[[gnu::always_inline]] KY_AVX2 inline utf8_bounds held_utf8_bounds()
+{
+    return {bytes_of(0xBF), bytes_of(0xC1), bytes_of(0xDF), bytes_of(0xEF),
+            bytes_of(0xA0), bytes_of(0xE0), bytes_of(0xED)};
+}
+
+// The bytes of v above b (as signed bytes, so that of the bytes that are
+// not ASCII those above b in value).
+[[gnu::always_inline]] KY_AVX2 inline uint32_t above(__m256i v, __m256i b)
+{
+    return byte_mask(_mm256_cmpgt_epi8(v, b));
+}
+
+// classify_utf8 on thirty-two bytes (AVX2), next being the thirty-two
+// that begin at v's second byte. The kinds of bytes come from four
+// comparisons with the bounds between them, and the forbidden second
+// bytes are found at their leads, with no shift across the register's
+// halves.
+[[gnu::always_inline]] KY_AVX2 inline utf8_block classify_utf8(__m256i v, __m256i next, const utf8_bounds &k)
+{
+    const uint32_t high = byte_mask(v);
+    const uint32_t from_c0 = above(v, k.bf) & high, from_c2 = above(v, k.c1) & high;
+    const uint32_t from_e0 = above(v, k.df) & high, from_f0 = above(v, k.ef) & high;
+    const uint32_t continuation = high & ~from_c0;
+    const uint32_t lead2 = from_c2 & ~from_e0, lead3 = from_e0 & ~from_f0;
+    // After E0 and ED, whose second bytes the check of continuations below
+    // holds to 80 to BF, those below A0 and those from it.
+    const __m256i low_second = _mm256_cmpgt_epi8(k.a0, next);
+    const uint32_t forbidden =
+        byte_mask(_mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(v, k.e0), low_second),
+                                  _mm256_andnot_si256(low_second, _mm256_cmpeq_epi8(v, k.ed))));
+    const uint32_t wrong = (from_c0 & ~from_c2) | from_f0 | forbidden;
+    // Without a branch on whether a sequence is cut, which a branch
+    // predictor cannot tell from block to block.
+    const uint64_t cut = (lead2 & 0x80000000u) | (lead3 & 0xC0000000u) | uint64_t(1) << wide_block;
+    const unsigned whole = unsigned(__builtin_ctzll(cut));
+    const uint32_t kept = uint32_t((uint64_t(1) << whole) - 1);
     const uint32_t kept2 = lead2 & kept, kept3 = lead3 & kept;
     const uint32_t expected = kept2 << 1 | kept3 << 1 | kept3 << 2;
     if ((wrong & kept) != 0 || (continuation & kept) != expected)

@@ -411,85 +411,136 @@ template <class Text, class Mapping, class Out>
 #endif
 
 #if defined(KY_X86)
-// Which eighths of each lead's codepoints the mapping leaves as they are
-// (bits 3 to 5 of the byte after the lead choose one: 8 codepoints of a
-// two-byte lead, 512 of a three-byte one), a bit each: bit o of two[lead
-// & 0x1F] and of three[lead & 0x0F]. A character in such an eighth needs
-// no lookup of its own.
-struct octet_bits {
-    uint8_t two[32];
-    uint8_t three[16];
+// What the wide blocks know of each lead without a lookup per character,
+// by eighths of its codepoints (bits 3 to 5 of the byte after the lead
+// choose one: 8 codepoints of a two-byte lead, 512 of a three-byte one),
+// a bit each, in entries lead & 0x1F (two-byte) and lead & 0x0F
+// (three-byte):
+// - kept, kept3: the eighths that the mapping leaves as they are;
+// - moved: those whose every character maps to the two bytes its own
+//   become when lead_delta is added to the lead and second_delta to the
+//   second byte (modulo 256), the one such move that most eighths of the
+//   lead share (the letters of an alphabet moved to their capitals).
+struct lead_eighths {
+    uint8_t kept[32], moved[32], lead_delta[32], second_delta[32];
+    uint8_t kept3[16];
 };
 
 template <class Mapping>
-inline constexpr octet_bits kept_octets = [] {
-    octet_bits t{};
-    for (uint32_t lead = 0xC2; lead <= 0xDF; lead++)
+inline constexpr lead_eighths eighths_of = [] {
+    lead_eighths t{};
+    for (uint32_t lead = 0xC2; lead <= 0xDF; lead++) {
+        const uint32_t at = lead & 0x1F;
+        // Each eighth's move (lead delta << 8 | second delta), or -1 where
+        // its characters move apart or change their length.
+        int32_t move[8];
         for (uint32_t o = 0; o < 8; o++) {
-            bool kept = true;
+            move[o] = -2;
             for (uint32_t k = 0; k < 8; k++) {
                 const uint32_t second = 0x80 | o << 3 | k;
-                const two_byte_form &f = two_byte_forms<Mapping>[(lead & 0x1F) << 6 | (second & 0x3F)];
-                kept = kept && f.length == 2 && f.bytes[0] == lead && f.bytes[1] == second;
+                const two_byte_form &f = two_byte_forms<Mapping>[at << 6 | (second & 0x3F)];
+                const int32_t m = f.length != 2 ? -1 : int32_t(uint8_t(f.bytes[0] - lead) << 8 | uint8_t(f.bytes[1] - second));
+                move[o] = move[o] == -2 || move[o] == m ? m : -1;
             }
-            t.two[lead & 0x1F] |= uint8_t(kept) << o;
+            t.kept[at] |= uint8_t(move[o] == 0) << o;
         }
+        int32_t best = -1, most = 0;
+        for (uint32_t o = 0; o < 8; o++) {
+            int32_t count = 0;
+            for (uint32_t e = 0; e < 8; e++)
+                count += move[e] == move[o];
+            if (move[o] > 0 && count > most)
+                best = move[o], most = count;
+        }
+        if (best < 0)
+            continue;
+        for (uint32_t o = 0; o < 8; o++)
+            t.moved[at] |= uint8_t(move[o] == best) << o;
+        t.lead_delta[at] = uint8_t(best >> 8);
+        t.second_delta[at] = uint8_t(best);
+    }
     for (uint32_t lead = 0; lead < 16; lead++)
         for (uint32_t o = 0; o < 8; o++)
-            t.three[lead] |= uint8_t((three_byte_kept<Mapping>[lead] >> 8 * o & 0xFF) == 0xFF) << o;
+            t.kept3[lead] |= uint8_t((three_byte_kept<Mapping>[lead] >> 8 * o & 0xFF) == 0xFF) << o;
     return t;
 }();
 
-KY_AVX2 inline __m256i table32(const uint8_t *t)
+[[gnu::always_inline]] KY_AVX2 inline __m256i table32(const uint8_t *t)
 {
-    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t)));
+    return held(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t))));
+}
+
+// The entry of each lead's low four bits (at) in the table of leads 0xC_
+// (c) or 0xD_ (d), as the top bit of is_d's byte says.
+[[gnu::always_inline]] KY_AVX2 inline __m256i by_lead(__m256i c, __m256i d, __m256i at, __m256i is_d)
+{
+    return _mm256_blendv_epi8(_mm256_shuffle_epi8(c, at), _mm256_shuffle_epi8(d, at), is_d);
+}
+
+// The 32 bytes of x, each moved to the next place (the first one 0).
+[[gnu::always_inline]] KY_AVX2 inline __m256i to_next_byte(__m256i x)
+{
+    return _mm256_alignr_epi8(x, _mm256_permute2x128_si256(x, x, 0x08), 15);
 }
 
 // map_block_step on thirty-two bytes at a time (AVX2), for as long as the
-// text has them below stop and one more after: the leads whose eighth the
-// mapping keeps found at once, and only the others' forms looked up. A
-// block where any character changes its length, or that is not all ASCII
-// and well-formed sequences of two and three bytes, goes by the loops of
+// text has them below stop and one more after. Each lead's eighth tells
+// at once whether its character is kept or moved by the lead's move (see
+// lead_eighths); only the other characters' forms are looked up. A block
+// where any character changes its length, or that is not all ASCII and
+// well-formed sequences of two and three bytes, goes by the loops of
 // mixed and single characters.
 template <class Text, class Mapping, class Out>
 KY_AVX2 const uint8_t *map_wide_blocks(const uint8_t *p, const uint8_t *stop, const uint8_t *end, Out &output)
 {
     Out out = output;
     constexpr ascii_shift shift = ascii_shift_of<Mapping>().first;
-    const __m256i two_low = table32(kept_octets<Mapping>.two), two_high = table32(kept_octets<Mapping>.two + 16);
-    const __m256i three = table32(kept_octets<Mapping>.three);
-    const __m256i bit = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128), 1, 2,
-                                         4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128));
-    // (The steps of sixteen may end a few bytes past stop.)
+    const __m256i ascii_low = bytes_of(uint8_t(shift.low - 1)), ascii_high = bytes_of(uint8_t(shift.high + 1));
+    const __m256i ascii_delta = bytes_of(shift.delta);
+    const utf8_bounds bounds = held_utf8_bounds();
+    // The lead tables, each entry in both halves of its register.
+    constexpr const lead_eighths &e = eighths_of<Mapping>;
+    const __m256i kept_c = table32(e.kept), kept_d = table32(e.kept + 16), kept_e = table32(e.kept3);
+    const __m256i moved_c = table32(e.moved), moved_d = table32(e.moved + 16);
+    const __m256i lead_c = table32(e.lead_delta), lead_d = table32(e.lead_delta + 16);
+    const __m256i second_c = table32(e.second_delta), second_d = table32(e.second_delta + 16);
+    const __m256i bit = held(_mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128), 1,
+                                              2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128)));
+    const __m256i low_nibble = bytes_of(0x0F), eighth_bits = bytes_of(7);
+    // (The loops of mixed and single characters may end a few bytes past
+    // stop.)
     while (p < stop && size_t(stop - p) >= wide_block && size_t(end - p) > wide_block) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out.out), shift32(v, shift));
-        if (_mm256_movemask_epi8(v) == 0) {
-            out.out += wide_block;
-            p += wide_block;
-            continue;
-        }
+        const __m256i in_range = _mm256_and_si256(_mm256_cmpgt_epi8(v, ascii_low), _mm256_cmpgt_epi8(ascii_high, v));
+        const __m256i ascii_mapped = _mm256_add_epi8(v, _mm256_and_si256(in_range, ascii_delta));
         const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
-        const utf8_block b = classify_utf8(v, next);
+        const utf8_block b = classify_utf8(v, next, bounds);
         if (b.whole != 0) {
             // Bit 4 of a lead tells 0xC_ from 0xD_, bit 5 two bytes from
             // three: moved to the top of the byte for the blends.
-            const __m256i low = _mm256_and_si256(v, _mm256_set1_epi8(0x0F));
-            const __m256i twos = _mm256_blendv_epi8(_mm256_shuffle_epi8(two_low, low),
-                                                    _mm256_shuffle_epi8(two_high, low), _mm256_slli_epi16(v, 3));
-            const __m256i kept = _mm256_blendv_epi8(twos, _mm256_shuffle_epi8(three, low), _mm256_slli_epi16(v, 2));
-            const __m256i octet = _mm256_and_si256(_mm256_srli_epi16(next, 3), _mm256_set1_epi8(7));
-            const uint32_t changed =
-                byte_mask(_mm256_cmpeq_epi8(_mm256_and_si256(kept, _mm256_shuffle_epi8(bit, octet)),
-                                            _mm256_setzero_si256()));
+            const __m256i low = _mm256_and_si256(v, low_nibble);
+            const __m256i d_lead = _mm256_slli_epi16(v, 3), three_lead = _mm256_slli_epi16(v, 2);
+            const __m256i eighth = _mm256_shuffle_epi8(bit, _mm256_and_si256(_mm256_srli_epi16(next, 3), eighth_bits));
+            const __m256i kept =
+                _mm256_blendv_epi8(by_lead(kept_c, kept_d, low, d_lead), _mm256_shuffle_epi8(kept_e, low), three_lead);
+            const __m256i lead2 = _mm256_andnot_si256(_mm256_cmpgt_epi8(v, bounds.df), _mm256_cmpgt_epi8(v, bounds.c1));
+            const __m256i moved = _mm256_and_si256(
+                lead2, _mm256_cmpeq_epi8(_mm256_and_si256(by_lead(moved_c, moved_d, low, d_lead), eighth), eighth));
+            const __m256i mapped = _mm256_add_epi8(
+                _mm256_add_epi8(ascii_mapped, _mm256_and_si256(moved, by_lead(lead_c, lead_d, low, d_lead))),
+                to_next_byte(_mm256_and_si256(moved, by_lead(second_c, second_d, low, d_lead))));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out.out), mapped);
+            const uint32_t looked_up =
+                byte_mask(_mm256_cmpeq_epi8(_mm256_and_si256(kept, eighth), _mm256_setzero_si256())) &
+                ~byte_mask(moved);
             uint32_t other = 0;
-            for (uint32_t m = b.lead2 & changed; m != 0; m &= m - 1) {
+            for (uint32_t m = b.lead2 & looked_up; m != 0; m &= m - 1) {
                 const unsigned i = unsigned(__builtin_ctz(m));
                 const two_byte_form &f = two_byte_forms<Mapping>[(p[i] & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu)];
                 other |= f.length ^ 2u;
                 std::memcpy(out.out + i, f.bytes, 2);
             }
-            for (uint32_t m = b.lead3 & changed; m != 0; m &= m - 1) {
+            for (uint32_t m = b.lead3 & looked_up; m != 0; m &= m - 1) {
                 const unsigned i = unsigned(__builtin_ctz(m));
                 const uint32_t block = (p[i] & 0x0Fu) << 6 | (p[i + 1] & 0x3Fu);
                 other |= unsigned(~three_byte_kept<Mapping>[block / 64] >> (block % 64)) & 1u;
