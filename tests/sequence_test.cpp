@@ -151,53 +151,76 @@ TEST(Sequence, Utf16AgreesWithTheDecoderAndIsolatesUnpairedSurrogates)
 }
 
 #if defined(__SSE2__)
+namespace {
+
+// What classify_utf8 must say of the first n bytes, walked a sequence
+// at a time: the leads of the two- and three-byte sequences before the
+// first that n cuts (whose bytes so far need not be right: the next
+// block takes it), where that one begins, or nothing (whole 0) where a
+// four-byte or an ill-formed sequence comes first.
+ky::utf8_block classified_one_at_a_time(const uint8_t *p, unsigned n)
+{
+    ky::utf8_block b{0, 0, 0};
+    unsigned at = 0;
+    while (at < n) {
+        const unsigned length = ky::utf8_lead_of(p[at]).length;
+        if ((length == 2 || length == 3) && at + length > n)
+            break;
+        const ky::sequence s = ky::utf8_sequence_at(p + at, n - at);
+        if (!s.well_formed || s.length == 4)
+            return ky::utf8_block{0, 0, 0};
+        if (s.length == 2)
+            b.lead2 |= 1u << at;
+        if (s.length == 3)
+            b.lead3 |= 1u << at;
+        at += s.length;
+    }
+    if (at == 0)
+        return ky::utf8_block{0, 0, 0};
+    b.whole = at;
+    return b;
+}
+
+// Blocks of well-formed pieces of every length with now and then a byte of
+// any value, so that every structure near a block's end comes.
+template <size_t N>
+void random_block(std::mt19937 &rng, uint8_t (&block)[N])
+{
+    const uint32_t samples[] = {'a', 0x7F, 0x80, 0x7FF, 0x800, 0xFFF, 0x1000, 0xD7FF, 0xE000, 0xFFFD, 0x10000, 0x10FFFF};
+    std::fill(std::begin(block), std::end(block), 0);
+    size_t length = 0;
+    while (length < N - 4) {
+        if (rng() % 6 == 0) {
+            block[length++] = uint8_t(rng());
+            continue;
+        }
+        const uint32_t cp = rng() % 3 == 0 ? samples[rng() % std::size(samples)] : rng() % 0x11000;
+        if (!is_scalar(cp))
+            continue;
+        length = size_t(ky_utf8_write(cp, block + length) - block);
+    }
+    for (; length < N; length++)
+        block[length] = uint8_t(rng());
+}
+
+#if defined(KY_X86)
+KY_AVX2 ky::utf8_block classified_wide(const uint8_t *p)
+{
+    return ky::classify_utf8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)),
+                             _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1)), ky::held_utf8_bounds());
+}
+#endif
+
+}  // namespace
+
 TEST(Sequence, Utf8BlocksAgreeWithTheClassificationOneSequenceAtATime)
 {
-    // What classify_utf8 must say of the first n bytes, walked a sequence
-    // at a time: the leads of the two- and three-byte sequences before the
-    // first that n cuts (whose bytes so far need not be right: the next
-    // block takes it), where that one begins, or nothing (whole 0) where a
-    // four-byte or an ill-formed sequence comes first.
-    auto model = [](const uint8_t *p, unsigned n) {
-        ky::utf8_block b{0, 0, 0};
-        unsigned at = 0;
-        while (at < n) {
-            const unsigned length = ky::utf8_lead_of(p[at]).length;
-            if ((length == 2 || length == 3) && at + length > n)
-                break;
-            const ky::sequence s = ky::utf8_sequence_at(p + at, n - at);
-            if (!s.well_formed || s.length == 4)
-                return ky::utf8_block{0, 0, 0};
-            if (s.length == 2)
-                b.lead2 |= 1u << at;
-            if (s.length == 3)
-                b.lead3 |= 1u << at;
-            at += s.length;
-        }
-        if (at == 0)
-            return ky::utf8_block{0, 0, 0};
-        b.whole = at;
-        return b;
-    };
-    // Blocks of well-formed pieces of every length with now and then a
-    // byte of any value, so that every structure near a block's end comes.
     std::mt19937 rng(1717);
-    const uint32_t samples[] = {'a', 0x7F, 0x80, 0x7FF, 0x800, 0xFFF, 0x1000, 0xD7FF, 0xE000, 0xFFFD, 0x10000, 0x10FFFF};
     for (int i = 0; i < 400000; i++) {
-        uint8_t block[20] = {};
-        size_t length = 0;
-        while (length < 16) {
-            if (rng() % 6 == 0) {
-                block[length++] = uint8_t(rng());
-                continue;
-            }
-            const uint32_t cp = rng() % 3 == 0 ? samples[rng() % std::size(samples)] : rng() % 0x11000;
-            if (!is_scalar(cp))
-                continue;
-            length = size_t(ky_utf8_write(cp, block + length) - block);
-        }
+        uint8_t block[20];
+        random_block(rng, block);
         const unsigned n = 1 + rng() % 16;
-        const ky::utf8_block want = model(block, n);
+        const ky::utf8_block want = classified_one_at_a_time(block, n);
         const ky::utf8_block got = ky::classify_utf8(ky::short_block(block, n), n);
         ASSERT_EQ(got.whole, want.whole) << i;
         if (want.whole != 0) {
@@ -211,4 +234,24 @@ TEST(Sequence, Utf8BlocksAgreeWithTheClassificationOneSequenceAtATime)
         }
     }
 }
+
+#if defined(KY_X86)
+TEST(Sequence, WideUtf8BlocksAgreeWithTheClassificationOneSequenceAtATime)
+{
+    if (!ky::cpu_avx2)
+        GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937 rng(1718);
+    for (int i = 0; i < 400000; i++) {
+        uint8_t block[33 + 4];
+        random_block(rng, block);
+        const ky::utf8_block want = classified_one_at_a_time(block, ky::wide_block);
+        const ky::utf8_block got = classified_wide(block);
+        ASSERT_EQ(got.whole, want.whole) << i;
+        if (want.whole != 0) {
+            ASSERT_EQ(got.lead2, want.lead2) << i;
+            ASSERT_EQ(got.lead3, want.lead3) << i;
+        }
+    }
+}
+#endif
 #endif
