@@ -483,8 +483,25 @@ inline constexpr lead_eighths eighths_of = [] {
     return _mm256_alignr_epi8(x, _mm256_permute2x128_si256(x, x, 0x08), 15);
 }
 
+// The n bytes at s (n <= 32) to d, in at most two moves of a fixed size
+// each way.
+[[gnu::always_inline]] inline void copy_short(uint8_t *d, const uint8_t *s, size_t n)
+{
+    if (n >= 16) {
+        std::memcpy(d, s, 16), std::memcpy(d + n - 16, s + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(d, s, 8), std::memcpy(d + n - 8, s + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(d, s, 4), std::memcpy(d + n - 4, s + n - 4, 4);
+    } else {
+        for (size_t i = 0; i < n; i++)
+            d[i] = s[i];
+    }
+}
+
 // map_block_step on thirty-two bytes at a time (AVX2), for as long as the
-// text has them below stop and one more after. Each lead's eighth tells
+// text has them below stop and one more after, then, where the text ends
+// at stop, on its last bytes. Each lead's eighth tells
 // at once whether its character is kept or moved by the lead's move (see
 // lead_eighths); only the other characters' forms are looked up. A block
 // where any character changes its length, or that is not all ASCII and
@@ -507,13 +524,31 @@ KY_AVX2 const uint8_t *map_wide_blocks(const uint8_t *p, const uint8_t *stop, co
     const __m256i bit = held(_mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128), 1,
                                               2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128)));
     const __m256i low_nibble = bytes_of(0x0F), eighth_bits = bytes_of(7);
-    // (The loops of mixed and single characters may end a few bytes past
-    // stop.)
-    while (p < stop && size_t(stop - p) >= wide_block && size_t(end - p) > wide_block) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    // The text's last bytes, where it ends at stop, as a block of their own
+    // copied here, with zeros after them.
+    alignas(wide_block) uint8_t last[2 * wide_block];
+    bool last_taken = false;
+    for (;;) {
+        const uint8_t *src = p;
+        unsigned n = wide_block;
+        // (The loops of mixed and single characters may end a few bytes
+        // past stop.)
+        if (p >= stop) {
+            break;
+        } else if (size_t(stop - p) < wide_block || size_t(end - p) <= wide_block) {
+            if (stop != end || last_taken)
+                break;
+            n = unsigned(end - p);
+            _mm256_store_si256(reinterpret_cast<__m256i *>(last), _mm256_setzero_si256());
+            _mm256_store_si256(reinterpret_cast<__m256i *>(last + wide_block), _mm256_setzero_si256());
+            copy_short(last, p, n);
+            src = last;
+            last_taken = true;
+        }
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src));
         const __m256i in_range = _mm256_and_si256(_mm256_cmpgt_epi8(v, ascii_low), _mm256_cmpgt_epi8(ascii_high, v));
         const __m256i ascii_mapped = _mm256_add_epi8(v, _mm256_and_si256(in_range, ascii_delta));
-        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + 1));
         const utf8_block b = classify_utf8(v, next, bounds);
         if (b.whole != 0) {
             // Bit 4 of a lead tells 0xC_ from 0xD_, bit 5 two bytes from
@@ -536,24 +571,26 @@ KY_AVX2 const uint8_t *map_wide_blocks(const uint8_t *p, const uint8_t *stop, co
             uint32_t other = 0;
             for (uint32_t m = b.lead2 & looked_up; m != 0; m &= m - 1) {
                 const unsigned i = unsigned(__builtin_ctz(m));
-                const two_byte_form &f = two_byte_forms<Mapping>[(p[i] & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu)];
+                const two_byte_form &f = two_byte_forms<Mapping>[(src[i] & 0x1Fu) << 6 | (src[i + 1] & 0x3Fu)];
                 other |= f.length ^ 2u;
                 std::memcpy(out.out + i, f.bytes, 2);
             }
             for (uint32_t m = b.lead3 & looked_up; m != 0; m &= m - 1) {
                 const unsigned i = unsigned(__builtin_ctz(m));
-                const uint32_t block = (p[i] & 0x0Fu) << 6 | (p[i + 1] & 0x3Fu);
+                const uint32_t block = (src[i] & 0x0Fu) << 6 | (src[i + 1] & 0x3Fu);
                 other |= unsigned(~three_byte_kept<Mapping>[block / 64] >> (block % 64)) & 1u;
             }
             if (other == 0) {
-                out.out += b.whole;
-                p += b.whole;
+                // (The zeros after the text's last bytes are whole.)
+                const unsigned taken = b.whole < n ? b.whole : n;
+                out.out += taken;
+                p += taken;
                 continue;
             }
         }
         // Its characters one kind at a time, as the steps of sixteen would
         // after finding the same.
-        const uint8_t *block_end = p + wide_block;
+        const uint8_t *block_end = p + n;
         p = map_mixed<Mapping>(p, block_end, end, out);
         p = map_characters<Text, Mapping>(p, block_end, end, out);
     }
