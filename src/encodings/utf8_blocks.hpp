@@ -120,41 +120,43 @@ KY_AVX2 inline uint32_t byte_mask(__m256i m) { return uint32_t(_mm256_movemask_e
 // The bounds between the kinds of UTF-8 bytes, for classify_utf8: made
 // once, before a loop.
 struct utf8_bounds {
-    __m256i bf, c1, df, ef, a0, e0, ed;
+    __m256i c0, c1, df, e0, ef, f0, fe, a0, ed;
 };
 
 [[gnu::always_inline]] KY_AVX2 inline utf8_bounds held_utf8_bounds()
 {
-    return {bytes_of(0xBF), bytes_of(0xC1), bytes_of(0xDF), bytes_of(0xEF),
-            bytes_of(0xA0), bytes_of(0xE0), bytes_of(0xED)};
+    return {bytes_of(0xC0), bytes_of(0xC1), bytes_of(0xDF), bytes_of(0xE0), bytes_of(0xEF),
+            bytes_of(0xF0), bytes_of(0xFE), bytes_of(0xA0), bytes_of(0xED)};
 }
 
-// The bytes of v above b (as signed bytes, so that of the bytes that are
-// not ASCII those above b in value).
-[[gnu::always_inline]] KY_AVX2 inline uint32_t above(__m256i v, __m256i b)
-{
-    return byte_mask(_mm256_cmpgt_epi8(v, b));
-}
+// What classify_utf8 says of thirty-two bytes, and the leads of two-byte
+// sequences as lanes (all of them, whole or not).
+struct wide_utf8_block : utf8_block {
+    __m256i lead2_lanes;
+};
 
 // classify_utf8 on thirty-two bytes (AVX2), next being the thirty-two
-// that begin at v's second byte. The kinds of bytes come from four
-// comparisons with the bounds between them, and the forbidden second
-// bytes are found at their leads, with no shift across the register's
-// halves.
-[[gnu::always_inline]] KY_AVX2 inline utf8_block classify_utf8(__m256i v, __m256i next, const utf8_bounds &k)
+// that begin at v's second byte. Each kind of byte is a range that signed
+// comparisons find (the bytes that are not ASCII are negative, those
+// that are are not), and the forbidden second bytes are found at their
+// leads, with no shift across the register's halves.
+[[gnu::always_inline]] KY_AVX2 inline wide_utf8_block classify_utf8(__m256i v, __m256i next, const utf8_bounds &k)
 {
-    const uint32_t high = byte_mask(v);
-    const uint32_t from_c0 = above(v, k.bf) & high, from_c2 = above(v, k.c1) & high;
-    const uint32_t from_e0 = above(v, k.df) & high, from_f0 = above(v, k.ef) & high;
-    const uint32_t continuation = high & ~from_c0;
-    const uint32_t lead2 = from_c2 & ~from_e0, lead3 = from_e0 & ~from_f0;
-    // After E0 and ED, whose second bytes the check of continuations below
-    // holds to 80 to BF, those below A0 and those from it.
+    const __m256i lead2_lanes = _mm256_and_si256(_mm256_cmpgt_epi8(v, k.c1), _mm256_cmpgt_epi8(k.e0, v));
+    const uint32_t continuation = byte_mask(_mm256_cmpgt_epi8(k.c0, v));
+    const uint32_t lead2 = byte_mask(lead2_lanes);
+    const uint32_t lead3 = byte_mask(_mm256_and_si256(_mm256_cmpgt_epi8(v, k.df), _mm256_cmpgt_epi8(k.f0, v)));
+    // C0, C1 and F0 to FF begin no sequence of one to three bytes; after
+    // E0 and ED, whose second bytes the check of continuations below
+    // holds to 80 to BF, those below A0 and those from it are forbidden.
+    // (v > EF holds for ASCII too, as a signed comparison: those lanes
+    // are taken out.)
     const __m256i low_second = _mm256_cmpgt_epi8(k.a0, next);
-    const uint32_t forbidden =
-        byte_mask(_mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(v, k.e0), low_second),
-                                  _mm256_andnot_si256(low_second, _mm256_cmpeq_epi8(v, k.ed))));
-    const uint32_t wrong = (from_c0 & ~from_c2) | from_f0 | forbidden;
+    const __m256i foreign =
+        _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_and_si256(v, k.fe), k.c0), _mm256_cmpgt_epi8(v, k.ef));
+    const __m256i forbidden = _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(v, k.e0), low_second),
+                                              _mm256_andnot_si256(low_second, _mm256_cmpeq_epi8(v, k.ed)));
+    const uint32_t wrong = byte_mask(_mm256_and_si256(_mm256_or_si256(foreign, forbidden), v));
     // Without a branch on whether a sequence is cut, which a branch
     // predictor cannot tell from block to block.
     const uint64_t cut = (lead2 & 0x80000000u) | (lead3 & 0xC0000000u) | uint64_t(1) << wide_block;
@@ -163,8 +165,8 @@ struct utf8_bounds {
     const uint32_t kept2 = lead2 & kept, kept3 = lead3 & kept;
     const uint32_t expected = kept2 << 1 | kept3 << 1 | kept3 << 2;
     if ((wrong & kept) != 0 || (continuation & kept) != expected)
-        return {0, 0, 0};
-    return {kept2, kept3, whole};
+        return {{0, 0, 0}, lead2_lanes};
+    return {{kept2, kept3, whole}, lead2_lanes};
 }
 #endif
 

@@ -549,8 +549,8 @@ KY_AVX2 const uint8_t *map_wide_blocks(const uint8_t *p, const uint8_t *stop, co
         const __m256i in_range = _mm256_and_si256(_mm256_cmpgt_epi8(v, ascii_low), _mm256_cmpgt_epi8(ascii_high, v));
         const __m256i ascii_mapped = _mm256_add_epi8(v, _mm256_and_si256(in_range, ascii_delta));
         const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + 1));
-        const utf8_block b = classify_utf8(v, next, bounds);
-        if (b.whole != 0) {
+        const wide_utf8_block b = classify_utf8(v, next, bounds);
+        if (__builtin_expect(b.whole != 0, 1)) {
             // Bit 4 of a lead tells 0xC_ from 0xD_, bit 5 two bytes from
             // three: moved to the top of the byte for the blends.
             const __m256i low = _mm256_and_si256(v, low_nibble);
@@ -558,9 +558,8 @@ KY_AVX2 const uint8_t *map_wide_blocks(const uint8_t *p, const uint8_t *stop, co
             const __m256i eighth = _mm256_shuffle_epi8(bit, _mm256_and_si256(_mm256_srli_epi16(next, 3), eighth_bits));
             const __m256i kept =
                 _mm256_blendv_epi8(by_lead(kept_c, kept_d, low, d_lead), _mm256_shuffle_epi8(kept_e, low), three_lead);
-            const __m256i lead2 = _mm256_andnot_si256(_mm256_cmpgt_epi8(v, bounds.df), _mm256_cmpgt_epi8(v, bounds.c1));
             const __m256i moved = _mm256_and_si256(
-                lead2, _mm256_cmpeq_epi8(_mm256_and_si256(by_lead(moved_c, moved_d, low, d_lead), eighth), eighth));
+                b.lead2_lanes, _mm256_cmpeq_epi8(_mm256_and_si256(by_lead(moved_c, moved_d, low, d_lead), eighth), eighth));
             const __m256i mapped = _mm256_add_epi8(
                 _mm256_add_epi8(ascii_mapped, _mm256_and_si256(moved, by_lead(lead_c, lead_d, low, d_lead))),
                 to_next_byte(_mm256_and_si256(moved, by_lead(second_c, second_d, low, d_lead))));
