@@ -5,13 +5,14 @@
 // ill-formed text: the direct interface reads each maximal ill-formed
 // subpart as U+FFFD; a host that must keep stored bytes copies them through.
 //
-// Fast paths, each giving what the general path gives: with SSE2, blocks
-// of sixteen bytes of UTF-8 whose characters all keep their length (ASCII
-// moved by arithmetic, two-byte characters written at their own places,
-// three-byte ones that map to themselves), classified at once; character
-// by character, ASCII sixteen bytes at a time, and well-formed two- and
-// three-byte UTF-8 sequences decoded in place and copied when they map to
-// themselves.
+// Fast paths, each giving what the general path gives: with AVX2 (chosen
+// at run time), blocks of thirty-two bytes of UTF-8 whose characters all
+// keep their length, most of them mapped by table lookups in registers;
+// with SSE2, blocks of sixteen such bytes (ASCII moved by arithmetic,
+// two-byte characters written at their own places, three-byte ones that
+// map to themselves), classified at once; character by character, ASCII
+// sixteen bytes at a time, and well-formed two- and three-byte UTF-8
+// sequences decoded in place and copied when they map to themselves.
 #pragma once
 
 #include <array>
