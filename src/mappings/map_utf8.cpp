@@ -6,7 +6,11 @@
 // caller's buffer those bytes must stay as they were. So a text that has
 // room for its most mapped form, and that is long, is mapped by them up to
 // its last sixteen characters, and those, which give at least a byte
-// each, without them, over whatever they left past the result.
+// each, without them, over whatever they left past the result. A short
+// ASCII text, the commonest call, is mapped by arithmetic before anything
+// else.
+#include <cstring>
+
 #include "encodings/bounded_run.hpp"
 #include "map_text.hpp"
 #include "mapping_kinds.hpp"
@@ -72,8 +76,56 @@ template <class Mapping>
     return size_t(rest.out - dst);
 }
 
+// A short ASCII text (a word) into room for it and its terminator, the
+// commonest call: mapped by arithmetic from two words of the text that
+// overlap where it is shorter than both, and stored just as exactly, with
+// no branch on its characters. Returns false, having read the text alone
+// and written nothing, where a byte is not ASCII or the text is longer.
 template <class Mapping>
-size_t map_utf8(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
+[[gnu::always_inline]] inline bool map_short_ascii(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
+{
+    constexpr auto shift = ky::ascii_shift_of<Mapping>();
+    static_assert(shift.second, "the mapping moves ASCII by arithmetic");
+    constexpr uint64_t high_bits = 0x8080808080808080;
+    if (len > 16 || cap <= len)
+        return false;
+    if (len >= 8) {
+        uint64_t first, last;
+        std::memcpy(&first, src, 8);
+        std::memcpy(&last, src + len - 8, 8);
+        if (((first | last) & high_bits) != 0)
+            return false;
+        first = ky::shift8(first, shift.first);
+        last = ky::shift8(last, shift.first);
+        std::memcpy(dst, &first, 8);
+        std::memcpy(dst + len - 8, &last, 8);
+    } else if (len >= 4) {
+        uint32_t first, last;
+        std::memcpy(&first, src, 4);
+        std::memcpy(&last, src + len - 4, 4);
+        if (((first | last) & uint32_t(high_bits)) != 0)
+            return false;
+        first = uint32_t(ky::shift8(first, shift.first));
+        last = uint32_t(ky::shift8(last, shift.first));
+        std::memcpy(dst, &first, 4);
+        std::memcpy(dst + len - 4, &last, 4);
+    } else {
+        for (size_t i = 0; i < len; i++)
+            if (src[i] >= 0x80)
+                return false;
+        for (size_t i = 0; i < len; i++)
+            dst[i] = Mapping::ascii[src[i]];
+    }
+    dst[len] = 0;
+    return true;
+}
+
+// Every other call. Apart from the short ASCII texts' path, so that the
+// registers this one needs are saved only here; flattened, since as a
+// function of its own the compiler left the fold's lookup out of line, a
+// call per character of a word of Hangul.
+template <class Mapping>
+[[gnu::noinline, gnu::flatten]] size_t map_any(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
 {
     constexpr size_t growth = ky::utf8_growth<Mapping>;
     ky::text_mapper<text, Mapping> mapper{src, src + len};
@@ -81,6 +133,14 @@ size_t map_utf8(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
         if (__builtin_expect(len >= long_text, 0) && cap > ky::ascii_block && len < (cap - ky::ascii_block) / growth)
             return map_long<Mapping>(dst, src, len);
     return ky::run_bounded<ky::utf8_encoding, growth>(dst, cap, mapper);
+}
+
+template <class Mapping>
+size_t map_utf8(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
+{
+    if (map_short_ascii<Mapping>(dst, cap, src, len))
+        return len;
+    return map_any<Mapping>(dst, cap, src, len);
 }
 
 }  // namespace
