@@ -11,6 +11,10 @@
 // else.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "encodings/bounded_run.hpp"
 #include "map_text.hpp"
 #include "mapping_kinds.hpp"
@@ -52,10 +56,30 @@ constexpr size_t long_text = 4 * ky::ascii_block;
 
 // Where the last ascii_block characters of the text begin, at least (or
 // its start): every byte that is not a continuation byte begins one.
+// Sixteen bytes at a time from the end where there is SSE2, counting the
+// bytes that begin characters at once: one step for a line that ends in
+// ASCII, where a byte at a time took a twentieth of the line's time.
 inline const uint8_t *last_characters(const uint8_t *src, size_t len)
 {
     const uint8_t *p = src + len;
-    for (size_t starts = 0; starts < ky::ascii_block && p > src;)
+    size_t starts = 0;
+#if defined(__SSE2__)
+    for (; size_t(p - src) >= 16; p -= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p - 16));
+        // Continuation bytes, 0x80 to 0xBF, are the signed bytes below -64.
+        uint32_t begins = uint32_t(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(-65))));
+        const size_t here = size_t(__builtin_popcount(begins));
+        if (starts + here >= ky::ascii_block) {
+            // The characters needed are the highest of these: the lowest
+            // of the others left out.
+            for (size_t extra = starts + here - ky::ascii_block; extra > 0; extra--)
+                begins &= begins - 1;
+            return p - 16 + __builtin_ctz(begins);
+        }
+        starts += here;
+    }
+#endif
+    while (starts < ky::ascii_block && p > src)
         starts += !ky::utf8_continuation(*--p);
     return p;
 }
