@@ -64,8 +64,9 @@ inline const uint8_t *last_characters(const uint8_t *src, size_t len)
     const uint8_t *p = src + len;
     size_t starts = 0;
 #if defined(__SSE2__)
-    for (; size_t(p - src) >= 16; p -= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p - 16));
+    constexpr size_t block = sizeof(__m128i);
+    for (; size_t(p - src) >= block; p -= block) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p - block));
         // Continuation bytes, 0x80 to 0xBF, are the signed bytes below -64.
         uint32_t begins = uint32_t(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(-65))));
         const size_t here = size_t(__builtin_popcount(begins));
@@ -74,7 +75,7 @@ inline const uint8_t *last_characters(const uint8_t *src, size_t len)
             // of the others left out.
             for (size_t extra = starts + here - ky::ascii_block; extra > 0; extra--)
                 begins &= begins - 1;
-            return p - 16 + __builtin_ctz(begins);
+            return p - block + __builtin_ctz(begins);
         }
         starts += here;
     }
@@ -111,18 +112,19 @@ template <class Mapping>
     constexpr auto shift = ky::ascii_shift_of<Mapping>();
     static_assert(shift.second, "the mapping moves ASCII by arithmetic");
     constexpr uint64_t high_bits = 0x8080808080808080;
-    if (len > 16 || cap <= len)
+    constexpr size_t word = sizeof(uint64_t);
+    if (len > 2 * word || cap <= len)
         return false;
-    if (len >= 8) {
+    if (len >= word) {
         uint64_t first, last;
-        std::memcpy(&first, src, 8);
-        std::memcpy(&last, src + len - 8, 8);
+        std::memcpy(&first, src, word);
+        std::memcpy(&last, src + len - word, word);
         if (((first | last) & high_bits) != 0)
             return false;
         first = ky::shift8(first, shift.first);
         last = ky::shift8(last, shift.first);
-        std::memcpy(dst, &first, 8);
-        std::memcpy(dst + len - 8, &last, 8);
+        std::memcpy(dst, &first, word);
+        std::memcpy(dst + len - word, &last, word);
     } else if (len >= 4) {
         uint32_t first, last;
         std::memcpy(&first, src, 4);
