@@ -78,8 +78,14 @@ struct plain_output {
     }
     void bytes(const uint8_t *s, size_t n)
     {
-        for (size_t i = 0; i < n; i++)
-            out[i] = s[i];
+        // One move where the loop knows n (a two-byte character's form),
+        // else a byte at a time: a call to memcpy would cost more.
+        if (__builtin_constant_p(n)) {
+            std::memcpy(out, s, n);
+        } else {
+            for (size_t i = 0; i < n; i++)
+                out[i] = s[i];
+        }
         out += n;
     }
     void codepoint(uint32_t cp) { out = Encoding::put(cp, out); }

@@ -6,7 +6,15 @@
 // caller's buffer those bytes must stay as they were. So a text that has
 // room for its most mapped form, and that is long, is mapped by them up to
 // its last block_scratch characters, and those, which give at least a
-// byte each, without them, over whatever they left past the result.
+// byte each, without them, over whatever they left past the result. A
+// short ASCII text, the commonest call, is mapped by arithmetic before
+// anything else.
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "encodings/bounded_run.hpp"
 #include "map_text.hpp"
 #include "mapping_kinds.hpp"
@@ -48,10 +56,31 @@ constexpr size_t long_text = 4 * ky::ascii_block;
 
 // Where the last block_scratch characters of the text begin, at least (or
 // its start): every byte that is not a continuation byte begins one.
+// Sixteen bytes at a time from the end where there is SSE2, counting the
+// bytes that begin characters at once: one step for a line that ends in
+// ASCII, where a byte at a time took a twentieth of the line's time.
 inline const uint8_t *last_characters(const uint8_t *src, size_t len)
 {
     const uint8_t *p = src + len;
-    for (size_t starts = 0; starts < ky::block_scratch && p > src;)
+    size_t starts = 0;
+#if defined(__SSE2__)
+    constexpr size_t block = sizeof(__m128i);
+    for (; size_t(p - src) >= block; p -= block) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p - block));
+        // Continuation bytes, 0x80 to 0xBF, are the signed bytes below -64.
+        uint32_t begins = uint32_t(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(-65))));
+        const size_t here = size_t(__builtin_popcount(begins));
+        if (starts + here >= ky::block_scratch) {
+            // The characters needed are the highest of these: the lowest
+            // of the others left out.
+            for (size_t extra = starts + here - ky::block_scratch; extra > 0; extra--)
+                begins &= begins - 1;
+            return p - block + __builtin_ctz(begins);
+        }
+        starts += here;
+    }
+#endif
+    while (starts < ky::block_scratch && p > src)
         starts += !ky::utf8_continuation(*--p);
     return p;
 }
@@ -72,8 +101,57 @@ template <class Mapping>
     return size_t(rest.out - dst);
 }
 
+// A short ASCII text (a word) into room for it and its terminator, the
+// commonest call: mapped by arithmetic from two words of the text that
+// overlap where it is shorter than both, and stored just as exactly, with
+// no branch on its characters. Returns false, having read the text alone
+// and written nothing, where a byte is not ASCII or the text is longer.
 template <class Mapping>
-size_t map_utf8(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
+[[gnu::always_inline]] inline bool map_short_ascii(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
+{
+    constexpr auto shift = ky::ascii_shift_of<Mapping>();
+    static_assert(shift.second, "the mapping moves ASCII by arithmetic");
+    constexpr uint64_t high_bits = 0x8080808080808080;
+    constexpr size_t word = sizeof(uint64_t);
+    if (len > 2 * word || cap <= len)
+        return false;
+    if (len >= word) {
+        uint64_t first, last;
+        std::memcpy(&first, src, word);
+        std::memcpy(&last, src + len - word, word);
+        if (((first | last) & high_bits) != 0)
+            return false;
+        first = ky::shift8(first, shift.first);
+        last = ky::shift8(last, shift.first);
+        std::memcpy(dst, &first, word);
+        std::memcpy(dst + len - word, &last, word);
+    } else if (len >= 4) {
+        uint32_t first, last;
+        std::memcpy(&first, src, 4);
+        std::memcpy(&last, src + len - 4, 4);
+        if (((first | last) & uint32_t(high_bits)) != 0)
+            return false;
+        first = uint32_t(ky::shift8(first, shift.first));
+        last = uint32_t(ky::shift8(last, shift.first));
+        std::memcpy(dst, &first, 4);
+        std::memcpy(dst + len - 4, &last, 4);
+    } else {
+        for (size_t i = 0; i < len; i++)
+            if (src[i] >= 0x80)
+                return false;
+        for (size_t i = 0; i < len; i++)
+            dst[i] = Mapping::ascii[src[i]];
+    }
+    dst[len] = 0;
+    return true;
+}
+
+// Every other call. Apart from the short ASCII texts' path, so that the
+// registers this one needs are saved only here; flattened, since as a
+// function of its own the compiler left the fold's lookup out of line, a
+// call per character of a word of Hangul.
+template <class Mapping>
+[[gnu::noinline, gnu::flatten]] size_t map_any(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
 {
     constexpr size_t growth = ky::utf8_growth<Mapping>;
     ky::text_mapper<text, Mapping> mapper{src, src + len};
@@ -81,6 +159,14 @@ size_t map_utf8(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
         if (__builtin_expect(len >= long_text, 0) && cap > ky::block_scratch && len < (cap - ky::block_scratch) / growth)
             return map_long<Mapping>(dst, src, len);
     return ky::run_bounded<ky::utf8_encoding, growth>(dst, cap, mapper);
+}
+
+template <class Mapping>
+size_t map_utf8(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
+{
+    if (map_short_ascii<Mapping>(dst, cap, src, len))
+        return len;
+    return map_any<Mapping>(dst, cap, src, len);
 }
 
 }  // namespace
