@@ -5,10 +5,10 @@
 // them, so they write up to block_scratch bytes past what they keep; in a
 // caller's buffer those bytes must stay as they were. So a text that has
 // room for its most mapped form, and that is long, is mapped by them up to
-// its last block_scratch characters, and those, which give at least a
-// byte each, without them, over whatever they left past the result. A
-// short ASCII text, the commonest call, is mapped by arithmetic before
-// anything else.
+// its last block_scratch characters, which give at least a byte each, so
+// that their result overwrites whatever the stores left past it; those are
+// mapped by blocks into room of their own and copied. A short ASCII text,
+// the commonest call, is mapped by arithmetic before anything else.
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -95,10 +95,16 @@ template <class Mapping>
     const uint8_t *split = last_characters(src, len);
     ky::plain_output<ky::utf8_encoding, ky::block_scratch> blocks{dst};
     ky::map_text<text, Mapping>(src, split, src + len, blocks);
-    ky::plain_output<ky::utf8_encoding> rest{blocks.out};
+    // The last characters by blocks too, into room of their own, then
+    // copied: they are at most block_scratch sequences of at most four
+    // bytes.
+    uint8_t last[ky::block_scratch * 4 * ky::utf8_growth<Mapping> + ky::block_scratch];
+    ky::plain_output<ky::utf8_encoding, ky::block_scratch> rest{last};
     ky::map_text<text, Mapping>(split, src + len, src + len, rest);
-    *rest.out = 0;
-    return size_t(rest.out - dst);
+    const size_t n = size_t(rest.out - last);
+    std::memcpy(blocks.out, last, n);
+    blocks.out[n] = 0;
+    return size_t(blocks.out + n - dst);
 }
 
 // A short ASCII text (a word) into room for it and its terminator, the
