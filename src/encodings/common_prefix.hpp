@@ -57,7 +57,7 @@ inline difference difference_in(uint64_t x, uint64_t y, size_t base)
 // bytes then 0): words of eight bytes, then one word that ends at n and
 // overlaps bytes known to be equal; below eight bytes, the whole text as
 // one word, so that no byte loop and its mispredicted exits are needed.
-inline difference first_difference(const uint8_t *a, const uint8_t *b, size_t n)
+[[gnu::always_inline]] inline difference first_difference(const uint8_t *a, const uint8_t *b, size_t n)
 {
     uint64_t x, y;
     size_t p = 0;
