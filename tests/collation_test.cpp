@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "collation/contraction.hpp"
+#include "encodings/common_prefix.hpp"
 #include "test_text.hpp"
 
 using kytest::bytes;
@@ -353,4 +355,36 @@ TEST(Collation, BoundedReadsStayInsideTheBuffers)
     heap_text le(kytest::encode(U"\u00DF\U0001F600", ky_utf16le_write));
     EXPECT_EQ(ky_strcasencoll(le.data(), le.size(), b.data(), 2, ky_utf16le_read, ky_utf8_read), -1);
     EXPECT_EQ(ky_strcasencoll(le.data(), 2, b.data(), 2, ky_utf16le_read, ky_utf8_read), -1);
+}
+
+TEST(Collation, FirstDifferenceAsAByteLoop)
+{
+    // Where the bounded comparison starts, and the bytes there: words read whole
+    // or as overlapping halves (every length up to 40, a difference at
+    // every place or none), against a byte loop, in buffers of exactly
+    // their size, so that a read past either text shows.
+    std::mt19937 rng(1337);
+    for (size_t n = 0; n <= 40; n++)
+        for (size_t at = 0; at <= n; at++)
+            for (int round = 0; round < 3; round++) {
+                bytes a(n), b;
+                for (auto &c : a)
+                    c = uint8_t(round == 0 ? 'a' + rng() % 3 : rng());
+                b = a;
+                if (at < n)
+                    b[at] = uint8_t(a[at] ^ (1u << rng() % 8));
+                // One text longer than the other, its extra bytes anything.
+                for (size_t extra = rng() % 3; extra > 0; extra--)
+                    (round == 1 ? a : b).push_back(uint8_t(rng()));
+                heap_text x(a), y(b);
+                const ky::difference d = ky::first_difference(x.data(), y.data(), n);
+                size_t want = 0;
+                while (want < n && a[want] == b[want])
+                    want++;
+                ASSERT_EQ(d.at, want) << "length " << n << ", differing at " << at;
+                if (want < n) {
+                    ASSERT_EQ(d.a, a[want]) << "length " << n;
+                    ASSERT_EQ(d.b, b[want]) << "length " << n;
+                }
+            }
 }

@@ -197,7 +197,7 @@ TEST(Utf8Coll, CharactersThatWeighAlikeThenDiffer)
         const bytes a8 = kytest::encode(a, ky_utf8_write), b8 = kytest::encode(b, ky_utf8_write);
         expect_model(a8, b8);
         expect_callbacks(a8, b8);
-        bytes c8 = b8;
+        bytes c8(b8.begin(), b8.end());  // not "= b8": GCC 12 warns falsely of a non-heap free
         if (!c8.empty()) {
             c8[rng() % c8.size()] = uint8_t(rng());
             expect_model(a8, c8);
@@ -342,4 +342,47 @@ TEST(Utf8Coll, SqlCollationsAsTheComparatorsOnWellFormedText)
             ASSERT_EQ(sql_coll(e, x, y, true), coll(a8, b8, true)) << e.codec.name;
         }
     }
+}
+
+TEST(Utf8Coll, AsciiAgainstOtherCharacters)
+{
+    // Where the texts part at ASCII on one side and anything else on the
+    // other (a character of two, three or four bytes, one that weighs as
+    // the ASCII does or folds to it, a sequence cut short or ill-formed, a
+    // continuation byte), or at a character of two bytes against another
+    // kind: after every prefix, at every cut of both texts.
+    const bytes prefixes[] = {{}, kytest::utf8("ab"), kytest::utf8("\u00E9"), kytest::utf8("\u0436\u0436"),
+                              kytest::utf8("\uAC00"), kytest::utf8("x\U0001F600")};
+    const bytes ascii[] = {kytest::utf8("a"), kytest::utf8("E"), kytest::utf8("e"), kytest::utf8(";"),
+                           kytest::utf8("k"), kytest::utf8("s"), kytest::utf8("z"), {0x00}, {0x7F}};
+    const bytes others[] = {
+        kytest::utf8("\u00E9"), kytest::utf8("\u00C9"), kytest::utf8("\u00DF"), kytest::utf8("\u037E"),
+        kytest::utf8("\u0436"), kytest::utf8("\u03C3"), kytest::utf8("\u0130"), kytest::utf8("\u0131"),
+        kytest::utf8("\u017F"), kytest::utf8("\u212A"), kytest::utf8("\uAC00"), kytest::utf8("\u4E00"),
+        kytest::utf8("\uFB00"), kytest::utf8("\U0001F600"), kytest::utf8("\U00010400"), {0xC3}, {0xE2, 0x82},
+        {0xF0, 0x9F, 0x98}, {0x80}, {0xC0, 0xAF}, {0xFF}, {0xED, 0xA0, 0x80},
+    };
+    const bytes tails[] = {{}, kytest::utf8("a"), kytest::utf8("\u00E9"), kytest::utf8("\u0436")};
+    auto join = [](const bytes &x, const bytes &y, const bytes &z) {
+        bytes t = x;
+        t.insert(t.end(), y.begin(), y.end());
+        t.insert(t.end(), z.begin(), z.end());
+        return t;
+    };
+    for (const auto &pre : prefixes)
+        for (const auto &a : ascii)
+            for (const auto &o : others)
+                for (const auto &tail : tails) {
+                    const bytes x = join(pre, a, tail), y = join(pre, o, tail);
+                    for (size_t i = pre.size(); i <= x.size(); i++)
+                        for (size_t j = pre.size(); j <= y.size(); j++)
+                            expect_model(bytes(x.begin(), x.begin() + i), bytes(y.begin(), y.begin() + j));
+                    if (ky_utf8_valid(y.data(), y.size()) == y.size() && a[0] != 0)
+                        expect_callbacks(x, y);
+                    // Two characters of two bytes, or one against another
+                    // kind, at the same place.
+                    const bytes z = join(pre, others[0], tail);
+                    expect_model(z, y);
+                    expect_model(y, z);
+                }
 }

@@ -105,16 +105,16 @@ template <class TextReader>
 // the boundary from up to p, when both are of two bytes (Greek, Cyrillic
 // and the letters of Latin scripts beyond ASCII): they differ in their
 // second bytes after the lead that both share, or in their leads at p.
-// Their codepoints, and where they begin; else none (start past p).
+// Their codepoints, and where they begin; else none (start past p). x and
+// y are the bytes at p.
 struct two_byte_pair {
     uint32_t u, v;
     size_t start;
 };
 
-[[gnu::always_inline]] inline two_byte_pair two_byte_characters_at(const uint8_t *lhs, const uint8_t *rhs, size_t from,
-                                                                    size_t p, size_t n)
+[[gnu::always_inline]] inline two_byte_pair two_byte_characters_at(const uint8_t *lhs, const uint8_t *rhs, uint32_t x,
+                                                                    uint32_t y, size_t from, size_t p, size_t n)
 {
-    const uint32_t x = lhs[p], y = rhs[p];
     if (utf8_continuation(uint8_t(x)) && utf8_continuation(uint8_t(y))) {
         if (p > from && uint8_t(lhs[p - 1] - 0xC2) < 0x1E) {
             const uint32_t lead = (lhs[p - 1] & 0x1Fu) << 6;
@@ -210,8 +210,9 @@ template <class Decoding, class TextReader>
 }
 
 // In UTF-8, past the first difference that neither ASCII nor two-byte
-// characters hold: three-byte characters weighed in place, else decoded.
-// Apart, so that the common paths keep their registers.
+// characters hold on both sides: ASCII against another character, or
+// three-byte characters, weighed in place, else decoded. Apart, so that
+// the common paths keep their registers.
 // What the three-byte path leaves, decoded.
 template <class Decoding, class TextReader>
 [[gnu::noinline]] int compare_characters_from(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len,
@@ -232,7 +233,8 @@ template <class Decoding, class TextReader>
                                              size_t from)
 {
     const size_t n = lhs_len < rhs_len ? lhs_len : rhs_len;
-    const size_t p = from + first_difference(lhs + from, rhs + from, n - from);
+    const difference d = first_difference(lhs + from, rhs + from, n - from);
+    const size_t p = from + d.at;
     constexpr bool utf8 = Decoding::starts_at_every_non_continuation;
     // In UTF-8, p is where both characters begin when neither byte there
     // continues a sequence (every sequence before p ends before such a
@@ -247,9 +249,10 @@ template <class Decoding, class TextReader>
         if (utf8)
             return compare_from<TextReader>(lhs + same, lhs + lhs_len, rhs + same, rhs + rhs_len);
     }
-    // ASCII on both sides: a whole character in every encoding.
+    // ASCII on both sides: a whole character in every encoding. In UTF-8
+    // same is p, and its bytes are at hand.
     if (utf8 || same + Decoding::unit_bytes <= n) {
-        const uint32_t x = Decoding::unit_at(lhs + same), y = Decoding::unit_at(rhs + same);
+        const uint32_t x = utf8 ? d.a : Decoding::unit_at(lhs + same), y = utf8 ? d.b : Decoding::unit_at(rhs + same);
         if ((x | y) < 0x80) {
             const auto &w = ascii_weight<TextReader>;
             const int32_t wx = w[x], wy = w[y];
@@ -259,7 +262,7 @@ template <class Decoding, class TextReader>
         }
     }
     if constexpr (utf8) {
-        const two_byte_pair c = two_byte_characters_at(lhs, rhs, from, p, n);
+        const two_byte_pair c = two_byte_characters_at(lhs, rhs, d.a, d.b, from, p, n);
         if (c.start <= p) {
             const int32_t wu = weight_alone<TextReader>(c.u), wv = weight_alone<TextReader>(c.v);
             if (wu >= 0 && wv >= 0) {
@@ -279,6 +282,17 @@ int compare_beyond_two_bytes(const uint8_t *lhs, size_t lhs_len, const uint8_t *
                              size_t p)
 {
     const size_t n = lhs_len < rhs_len ? lhs_len : rhs_len;
+    // ASCII on one side only, at p ("e" and "\u00E9", and where scripts
+    // meet): the other character decoded, both weighed.
+    const uint32_t x = lhs[p], y = rhs[p];
+    if ((x < 0x80) != (y < 0x80) && !utf8_continuation(uint8_t(x)) && !utf8_continuation(uint8_t(y))) {
+        const sequence a = x < 0x80 ? sequence{x, 1, true} : Decoding::at(lhs + p, lhs + lhs_len);
+        const sequence b = y < 0x80 ? sequence{y, 1, true} : Decoding::at(rhs + p, rhs + rhs_len);
+        const int32_t wu = weight_alone<TextReader>(a.cp), wv = weight_alone<TextReader>(b.cp);
+        if (wu >= 0 && wv >= 0 && wu != wv)
+            return (wu > wv) - (wu < wv);
+        return compare_from<TextReader>(lhs + p, lhs + lhs_len, rhs + p, rhs + rhs_len);
+    }
     // Both in blocks that the reader maps nowhere and that have no weight
     // of their own (all of Hangul and the ideographs): they weigh in
     // codepoint order, and they differ. Any other pair is decoded again

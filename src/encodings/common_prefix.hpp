@@ -15,17 +15,49 @@
 
 namespace ky {
 
-// The index of the first differing byte in the word x ^ y (not 0).
-inline size_t first_differing_byte(uint64_t d)
+// The first min(n, 8) bytes at a (4 <= n) as a word whose other bytes are
+// 0, from two loads of four bytes that overlap when n < 8: one comparison
+// for a short text, where two of four bytes each would take a branch that
+// a sort of words mispredicts.
+inline uint64_t leading_word(const uint8_t *a, size_t n)
 {
-    return size_t(host_big_endian ? __builtin_clzll(d) : __builtin_ctzll(d)) / 8;
+    const size_t m = n < 8 ? n : 8;
+    uint32_t u, v;
+    std::memcpy(&u, a, 4);
+    std::memcpy(&v, a + m - 4, 4);
+    return host_big_endian ? uint64_t(u) << 32 | uint64_t(v) << (8 * (8 - m))
+                           : uint64_t(u) | uint64_t(v) << (8 * (m - 4));
 }
 
-// The first index below n where a and b differ, or n: words of eight bytes,
-// and for what is left one word that ends at n and overlaps bytes known to
-// be equal (four bytes twice for short texts), so that no byte loop and its
-// mispredicted exits are needed but for texts under four bytes.
-inline size_t first_difference(const uint8_t *a, const uint8_t *b, size_t n)
+// The same for 1 <= n <= 3: the first, middle and last bytes, which are
+// all of them.
+inline uint64_t short_word(const uint8_t *a, size_t n)
+{
+    const auto at = [&](size_t i) { return uint64_t(a[i]) << (8 * (host_big_endian ? 7 - i : i)); };
+    return at(0) | at(n >> 1) | at(n - 1);
+}
+
+// Where two texts first differ (at), and their bytes there, taken from
+// the words already loaded rather than loaded again once the place is
+// known: the comparison that follows waits on them.
+struct difference {
+    size_t at;
+    uint32_t a, b;
+};
+
+inline difference difference_in(uint64_t x, uint64_t y, size_t base)
+{
+    const uint64_t d = x ^ y;
+    const unsigned bits = unsigned(host_big_endian ? __builtin_clzll(d) : __builtin_ctzll(d)) & ~7u;
+    const unsigned shift = host_big_endian ? 56 - bits : bits;
+    return {base + bits / 8, uint32_t(x >> shift) & 0xFF, uint32_t(y >> shift) & 0xFF};
+}
+
+// The first index below n where a and b differ (n where they do not, its
+// bytes then 0): words of eight bytes, then one word that ends at n and
+// overlaps bytes known to be equal; below eight bytes, the whole text as
+// one word, so that no byte loop and its mispredicted exits are needed.
+[[gnu::always_inline]] inline difference first_difference(const uint8_t *a, const uint8_t *b, size_t n)
 {
     uint64_t x, y;
     size_t p = 0;
@@ -33,28 +65,22 @@ inline size_t first_difference(const uint8_t *a, const uint8_t *b, size_t n)
         std::memcpy(&x, a + p, 8);
         std::memcpy(&y, b + p, 8);
         if (x != y)
-            return p + first_differing_byte(x ^ y);
+            return difference_in(x, y, p);
     }
     if (p == n)
-        return n;
+        return {n, 0, 0};
     if (n >= 8) {
         std::memcpy(&x, a + n - 8, 8);
         std::memcpy(&y, b + n - 8, 8);
-        return x != y ? n - 8 + first_differing_byte(x ^ y) : n;
+        p = n - 8;
+    } else if (n >= 4) {
+        x = leading_word(a, n), y = leading_word(b, n);
+        p = 0;
+    } else {
+        x = short_word(a, n), y = short_word(b, n);
+        p = 0;
     }
-    if (n >= 4) {
-        uint32_t u, v;
-        std::memcpy(&u, a, 4);
-        std::memcpy(&v, b, 4);
-        if (u != v)
-            return first_differing_byte(uint64_t(u ^ v) << (host_big_endian ? 32 : 0));
-        std::memcpy(&u, a + n - 4, 4);
-        std::memcpy(&v, b + n - 4, 4);
-        return u != v ? n - 4 + first_differing_byte(uint64_t(u ^ v) << (host_big_endian ? 32 : 0)) : n;
-    }
-    while (p < n && a[p] == b[p])
-        p++;
-    return p;
+    return x != y ? difference_in(x, y, p) : difference{n, 0, 0};
 }
 
 // The boundary to read from, of two texts whose first p bytes are a's: p
