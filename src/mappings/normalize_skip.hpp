@@ -444,6 +444,16 @@ inline const uint8_t *skip_blocks(const uint8_t *p, const uint8_t *end, const ui
 // Passes over ASCII and the kept sequences from p (a character's start);
 // returns where it stopped: the end, or the first character of another
 // kind. boundary becomes the last character passed.
+#if defined(KY_X86)
+// The pass over a text long enough for the blocks of 32 bytes, out of line:
+// the paths of short texts (words, names) stay as small as they were.
+template <form F, bool Wide>
+[[gnu::noinline]] const uint8_t *skip_long(const uint8_t *p, const uint8_t *end, const uint8_t *&boundary)
+{
+    return skip_blocks<F, Wide, true>(p, end, boundary);
+}
+#endif
+
 // Wide: the text is likely to go on for long (a whole text, not the rest
 // after a stop), and the widest blocks are tried at once.
 template <form F, bool Wide = false>
@@ -452,7 +462,7 @@ inline const uint8_t *skip_kept(const uint8_t *p, const uint8_t *end, const uint
 #if defined(__SSE2__)
 #if defined(KY_X86)
     if (wide_blocks && end - p >= std::ptrdiff_t(wide_min))
-        return skip_blocks<F, Wide, true>(p, end, boundary);
+        return skip_long<F, Wide>(p, end, boundary);
 #endif
     return skip_blocks<F, Wide, false>(p, end, boundary);
 #else
