@@ -454,14 +454,15 @@ template <form F, bool Wide>
 }
 #endif
 
-// Wide: the text is likely to go on for long (a whole text, not the rest
-// after a stop), and the widest blocks are tried at once.
+// Wide: a whole text, which the blocks of 32 bytes may take (not the rest
+// after a stop, where the next stop tends to come soon: tried there, they
+// made text that stops every few characters slower).
 template <form F, bool Wide = false>
 inline const uint8_t *skip_kept(const uint8_t *p, const uint8_t *end, const uint8_t *&boundary)
 {
 #if defined(__SSE2__)
 #if defined(KY_X86)
-    if (wide_blocks && end - p >= std::ptrdiff_t(wide_min))
+    if (Wide && wide_blocks && end - p >= std::ptrdiff_t(wide_min))
         return skip_long<F, Wide>(p, end, boundary);
 #endif
     return skip_blocks<F, Wide, false>(p, end, boundary);
