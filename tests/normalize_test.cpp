@@ -9,6 +9,7 @@
 
 #include "conformance_file.hpp"
 #include "mappings/normalize.hpp"
+#include "mappings/normalize_wide.hpp"
 #include "normalize_model.hpp"
 #include "test_text.hpp"
 
@@ -335,6 +336,152 @@ TEST(Normalize, EveryCodepointAtTheEdgesOfBlocks)
                         ASSERT_EQ(normalize(x, forms[f]), y) << form_names[f] << " of " << hex_of(x);
                         ASSERT_EQ(is_normalized(x, forms[f]), expected == three) << form_names[f] << " of " << hex_of(x);
                     }
+            }
+    }
+}
+
+// ---- The blocks of 32 bytes (AVX2) against the narrower passes -------------
+
+namespace nz = ky::normalization;
+
+// The quick check with or without the blocks of 32 bytes, for the scope.
+struct wide_blocks_set {
+    const bool before = nz::wide_blocks;
+    explicit wide_blocks_set(bool on) { nz::wide_blocks = on; }
+    ~wide_blocks_set() { nz::wide_blocks = before; }
+};
+
+#define SKIP_WITHOUT_AVX2()                                                                                     \
+    if (!ky::cpu_has_avx2()) {                                                                                  \
+        GTEST_SKIP() << "the processor has no AVX2: the blocks of 32 bytes are never taken";                    \
+    }                                                                                                           \
+    static_assert(true)
+
+// Both results of a text in the form, the blocks of 32 bytes on and off.
+struct both_ways {
+    std::string normalized;
+    bool normal;
+};
+both_ways results(const std::string &x, int form, bool wide)
+{
+    const wide_blocks_set set(wide);
+    return {normalize(x, form), is_normalized(x, form)};
+}
+
+void expect_same_both_ways(const std::string &x)
+{
+    for (int f = 0; f < 4; f++) {
+        const both_ways wide = results(x, forms[f], true), narrow = results(x, forms[f], false);
+        ASSERT_EQ(wide.normalized, narrow.normalized) << form_names[f] << " of " << hex_of(x);
+        ASSERT_EQ(wide.normal, narrow.normal) << form_names[f] << " of " << hex_of(x);
+    }
+}
+
+// What the nibble tables say of a lead and the byte after it, as the
+// block test reads them: whether the pair passes.
+template <nz::form F>
+bool wide_passes(uint8_t b1, uint8_t b2)
+{
+    const nz::wide_plan &w = nz::wide<F>;
+    if ((w.accepted[b1 & 15] & nz::lead_high[b1 >> 4]) == 0)
+        return false;
+    for (size_t t = 0; t < w.tables; t++)
+        if (w.guard_low[t][b1 & 15] & w.guard_high[t][b1 >> 4] & w.seconds[t][b2 & 15] & nz::quarter[b2 >> 4])
+            return false;
+    return true;
+}
+
+template <nz::form F>
+void check_wide_plan(const char *name)
+{
+    size_t passed = 0;
+    for (uint32_t cp = 0x80; cp < 0x110000; cp++) {
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            continue;
+        const std::string c = utf8_of(std::u32string(1, char32_t(cp)));
+        if (wide_passes<F>(uint8_t(c[0]), uint8_t(c[1]))) {
+            passed++;
+            ASSERT_TRUE(nz::kept_starter<F>(nz::value_of(cp))) << name << " passes U+" << std::hex << cp;
+        }
+    }
+    // Nor may a lead pass before a byte that does not continue it.
+    for (uint32_t b1 = 0xC0; b1 < 0x100; b1++)
+        for (uint32_t b2 = 0x80; b2 < 0xC0; b2++) {
+            const ky::utf8_lead l = ky::utf8_lead_of(uint8_t(b1));
+            const bool continues = l.length >= 2 && b2 >= l.second_low && b2 <= l.second_high;
+            ASSERT_TRUE(continues || !wide_passes<F>(uint8_t(b1), uint8_t(b2)))
+                << name << std::hex << " passes " << b1 << ' ' << b2;
+        }
+    EXPECT_GT(passed, 0x10000u) << name << ": the blocks pass the letters of most scripts";
+}
+
+TEST(Normalize, WideTablesPassOnlyKeptStarters)
+{
+    check_wide_plan<nz::form::nfc>("NFC");
+    check_wide_plan<nz::form::nfd>("NFD");
+    check_wide_plan<nz::form::nfkc>("NFKC");
+    check_wide_plan<nz::form::nfkd>("NFKD");
+}
+
+// Text the blocks of 32 bytes mostly pass (the scripts of the corpus, the
+// guarded leads' seconds on both sides of what they look up), with what
+// stops them: marks, characters the forms change, four-byte sequences and
+// ill-formed bytes, at every place, and cut sequences at the end.
+TEST(Normalize, WideBlocksAgreeWithNarrowOnes)
+{
+    SKIP_WITHOUT_AVX2();
+    const auto &model = kytest::normalize_model::get();
+    const std::string kept[] = {
+        "a", "Z", " ", "\u00E9", "\u00FF", "\u0101", "\u017E", "\u0386", "\u0388", "\u03AC", "\u03C9", "\u0436",
+        "\u0451", "\u0439", "\u04D0", "\uAC00", "\uAC01", "\uB098", "\uD7A3", "\uD7FF", "\uA000", "\u2013", "\u20AC",
+        "\u2713", "\u3131", "\u4E00", "\U0001F600", "\U0001F44D", "\U00020000",
+    };
+    const std::string stops[] = {
+        "\u0301", "\u0387", "\u0374", "\u0483", "\u2000", "\u2126", "\u1100", "\u11A8", "\uA69C", "\uF900",
+        "\U0001D15E", "\U0002F800", "\U00010000", "\x80", "\xC0\x80", "\xC2", "\xE0\x80", "\xED\xA0\x80", "\xF0\x8F",
+        "\xF4\x90", "\xF5", "\xFF", "\xEA", "\xF0\x9F", "\xF0\x9F\x98",
+    };
+    std::mt19937 rng(32);
+    std::uniform_int_distribution<size_t> pick_kept(0, std::size(kept) - 1), pick_stop(0, std::size(stops) - 1),
+        length(0, 300), how_many(0, 3);
+    for (int i = 0; i < 20000; i++) {
+        std::string x;
+        for (size_t n = length(rng); x.size() < n;)
+            x += kept[pick_kept(rng)];
+        for (size_t k = how_many(rng); k > 0; k--) {
+            // At a character's start, or anywhere (cutting a sequence).
+            size_t at = std::uniform_int_distribution<size_t>(0, x.size())(rng);
+            while (i % 2 == 0 && at < x.size() && (uint8_t(x[at]) & 0xC0) == 0x80)
+                at++;
+            x.insert(at, stops[pick_stop(rng)]);
+        }
+        if (i % 7 == 0 && !x.empty())
+            x.pop_back();
+        expect_same_both_ways(x);
+        for (int f = 0; f < 4 && i % 10 == 0; f++)
+            ASSERT_EQ(normalize(x, forms[f]), model.normalize_bytes(x, forms[f]))
+                << form_names[f] << " of " << hex_of(x);
+    }
+}
+
+// Every codepoint (four-byte ones at each second and third byte) at the
+// edges of the blocks of 32 bytes, after letters of one, two and three
+// bytes, and at the text's end.
+TEST(Normalize, EveryCodepointAtTheEdgesOfWideBlocks)
+{
+    SKIP_WITHOUT_AVX2();
+    for (uint32_t cp = 0x80; cp < 0x110000; cp += cp < 0x10000 ? 1 : 0x40) {
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            continue;
+        const std::string c = utf8_of(std::u32string(1, char32_t(cp)));
+        for (const std::string letter : {"b", "\u0436", "\uB098"})
+            for (size_t length : {31, 62}) {
+                std::string before;
+                while (before.size() + letter.size() <= length)
+                    before += letter;
+                before.insert(0, length - before.size(), 'b');
+                for (const char *after : {"", "b", "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"})
+                    expect_same_both_ways(before + c + after);
             }
     }
 }

@@ -280,7 +280,7 @@ template <form F, class Text>
     if constexpr (Text::ascii_bytes) {
         const uint8_t *boundary = text, *copied = text;
         if constexpr (composed(F)) {
-            if (skip_kept<F>(text, end, boundary) == end) {
+            if (skip_kept<F, true>(text, end, boundary) == end) {
                 out.span(text, end);
                 return out.out.finish();
             }
@@ -305,7 +305,7 @@ template <form F, class Text>
     const uint8_t *p = text, *end = ky::bound_of(text, len);
 #if defined(__SSE2__)
     if constexpr (Text::ascii_bytes) {
-        if (skip_kept<F>(text, end, p) == end)
+        if (skip_kept<F, true>(text, end, p) == end)
             return 1;
     }
 #endif

@@ -21,6 +21,7 @@
 
 #include "encodings/utf8_blocks.hpp"
 #include "mappings/normalize_lookup.hpp"
+#include "mappings/normalize_wide.hpp"
 
 namespace ky::normalization {
 
@@ -34,7 +35,9 @@ constexpr std::array<uint64_t, 32> kept_below_0800 = [] {
     return bits;
 }();
 
-static_assert(table_bytes + 4 * sizeof kept_below_0800<form::nfc> < 40 * 1024,
+static_assert(table_bytes + 4 * (sizeof kept_below_0800<form::nfc> + wide_table_bytes) + sizeof lead_high +
+                      sizeof quarter <
+                  40 * 1024,
               "the normalization tables, with what is made from them, stay under 40 KB");
 
 // Whether the two-byte sequence b0 b1 (well-formed) is a starter the form
@@ -239,6 +242,7 @@ struct block_bits {
     uint32_t next;      // what the next block is handed
     uint32_t unkept;    // sequences the form does not keep, among the problems
     uint32_t wrong;     // bytes that are not well-formed UTF-8, the other problems
+    bool looked;        // whether any sequence was looked up
 };
 
 // What a block hands the next, in one word: where the sequence it cut
@@ -323,6 +327,7 @@ inline block_bits classify(const uint8_t *p, __m128i v, uint32_t high, uint32_t 
     if (avail < 18)
         looked_up &= (lead2 & ((uint32_t(1) << (avail > 0 ? avail - 1 : 0)) - 1)) |
                      (three.leads & ((uint32_t(1) << (avail > 1 ? avail - 2 : 0)) - 1));
+    const bool looked = looked_up != 0;
     uint32_t unkept = (looked_up & three.never_kept) << 2;
     for (looked_up &= ~three.never_kept; looked_up != 0; looked_up &= looked_up - 1) {
         const unsigned i = unsigned(__builtin_ctz(looked_up));
@@ -333,7 +338,7 @@ inline block_bits classify(const uint8_t *p, __m128i v, uint32_t high, uint32_t 
     // A sequence the block cuts: its lead at byte 14 (three bytes) or 15.
     const uint32_t next = three.next | (expected >> 16 & carried_continuations) | ((lead2 | three.leads) >> 14 & 2) |
                           (three.leads >> 14 & 1);
-    return {starts, wrong | unkept, expected, next, unkept, wrong};
+    return {starts, wrong | unkept, expected, next, unkept, wrong, looked};
 }
 
 inline unsigned highest(uint32_t bits) { return 31 - unsigned(__builtin_clz(bits)); }
@@ -387,11 +392,22 @@ inline const uint8_t *end_of_blocks(const uint8_t *p, const uint8_t *from, const
 // Passes over blocks of sixteen bytes (the last one shorter, made in a
 // register) while every character is kept; stops at the first character
 // that is not, or at the end.
-template <form F>
+// With Handoff (AVX2, and a text that goes on for long enough), the blocks
+// of 32 bytes (normalize_wide.hpp) take over: at once (Wide), or after two
+// blocks in a row passed without a lookup, as text that has not stopped for
+// that long most often goes on (text that stops every few characters then
+// seldom tries them); they hand back the block they do not pass.
+template <form F, bool Wide, bool Handoff>
 inline const uint8_t *skip_blocks(const uint8_t *p, const uint8_t *end, const uint8_t *&boundary)
 {
-    const uint8_t *const from = p;
+#if defined(KY_X86)
+    if (Wide && Handoff)
+        if ((p = skip_wide<F>(p, end, boundary)) == end)
+            return end;
+#endif
+    const uint8_t *from = p;
     uint32_t in = 0;
+    [[maybe_unused]] unsigned clean = 0;
     while (p < end) {
         const size_t avail = size_t(end - p);
         const __m128i v = block_at(p, avail);
@@ -404,6 +420,22 @@ inline const uint8_t *skip_blocks(const uint8_t *p, const uint8_t *end, const ui
             return stop_in_block(b, unsigned(__builtin_ctz(b.problem)), p, p != from, boundary);
         in = b.next;
         p += 16;
+#if defined(KY_X86)
+        if constexpr (Handoff) {
+            clean = b.looked ? 0 : clean + 1;
+            if (clean == 2 && end - p >= std::ptrdiff_t(wide_min)) {
+                // From the start of the character the block cut, if it cut one.
+                const uint32_t start = in & carried_start;
+                const uint8_t *const s = (in & carried_continuations) == 0 ? p : p - (start == 1 ? 2 : 1);
+                boundary = last_passed(p - 16, 16);
+                if ((p = skip_wide<F>(s, end, boundary)) == end)
+                    return end;
+                from = p;
+                in = 0;
+                clean = 0;
+            }
+        }
+#endif
     }
     return end_of_blocks(p, from, end, in, boundary);
 }
@@ -412,11 +444,28 @@ inline const uint8_t *skip_blocks(const uint8_t *p, const uint8_t *end, const ui
 // Passes over ASCII and the kept sequences from p (a character's start);
 // returns where it stopped: the end, or the first character of another
 // kind. boundary becomes the last character passed.
-template <form F>
+#if defined(KY_X86)
+// The pass over a text long enough for the blocks of 32 bytes, out of line:
+// the paths of short texts (words, names) stay as small as they were.
+template <form F, bool Wide>
+[[gnu::noinline]] const uint8_t *skip_long(const uint8_t *p, const uint8_t *end, const uint8_t *&boundary)
+{
+    return skip_blocks<F, Wide, true>(p, end, boundary);
+}
+#endif
+
+// Wide: a whole text, which the blocks of 32 bytes may take (not the rest
+// after a stop, where the next stop tends to come soon: tried there, they
+// made text that stops every few characters slower).
+template <form F, bool Wide = false>
 inline const uint8_t *skip_kept(const uint8_t *p, const uint8_t *end, const uint8_t *&boundary)
 {
 #if defined(__SSE2__)
-    return skip_blocks<F>(p, end, boundary);
+#if defined(KY_X86)
+    if (Wide && wide_blocks && end - p >= std::ptrdiff_t(wide_min))
+        return skip_long<F, Wide>(p, end, boundary);
+#endif
+    return skip_blocks<F, Wide, false>(p, end, boundary);
 #else
     return skip_kept_bytewise<F>(p, end, boundary);
 #endif
