@@ -56,6 +56,18 @@ model_output model_map(const std::vector<kytest::model_char> &chars, const uint8
     return out;
 }
 
+// Every character from U+0080 to U+FFFF but the surrogates, each put into
+// the text by put(c, text) with what it wants around it.
+template <class Put>
+std::u32string every_bmp_character(Put put)
+{
+    std::u32string text;
+    for (uint32_t c = 0x80; c < 0x10000; c++)
+        if (c < 0xD800 || c > 0xDFFF)
+            put(c, text);
+    return text;
+}
+
 size_t call(direct_fn fn, const bytes &text, uint8_t *dst, size_t cap)
 {
     heap_text t(text);
@@ -155,16 +167,13 @@ TEST(MapText, EveryCodepointBelowU10000InBlocksAtEveryPlace)
     // others of its kind and ASCII, in runs that the blocks take whole and
     // runs that a length-changing character sends a character at a time.
     for (unsigned offset = 0; offset < 3; offset++) {
-        std::u32string text;
-        for (uint32_t c = 0x80; c < 0x10000; c++) {
-            if (c >= 0xD800 && c <= 0xDFFF)
-                continue;
+        const std::u32string text = every_bmp_character([&](uint32_t c, std::u32string &t) {
             if ((c + offset) % 5 == 0)
-                text += U'a';
+                t += U'a';
             if ((c + offset) % 7 == 0)
-                text += U"Zz";
-            text += char32_t(c);
-        }
+                t += U"Zz";
+            t += char32_t(c);
+        });
         expect_mapped(kytest::encode(text, ky_utf8_write), false);
     }
 }
@@ -319,18 +328,15 @@ TEST(MapText, BlockPathsAgreeWithTheLoop)
     // ASCII and beside others of its eighth (which the wide blocks pass
     // without a lookup) and of the next.
     for (unsigned offset = 0; offset < 4; offset++) {
-        std::u32string text;
-        for (uint32_t c = 0x80; c < 0x10000; c++) {
-            if (c >= 0xD800 && c <= 0xDFFF)
-                continue;
+        const std::u32string text = every_bmp_character([&](uint32_t c, std::u32string &t) {
             if ((c + offset) % 11 == 0)
-                text += U" ";
+                t += U" ";
             if ((c + offset) % 13 == 0)
-                text += U"aZ";
-            text += char32_t(c);
+                t += U"aZ";
+            t += char32_t(c);
             if ((c + offset) % 3 == 0)
-                text += char32_t(c ^ 1);
-        }
+                t += char32_t(c ^ 1);
+        });
         expect_paths_agree(kytest::encode(text, ky_utf8_write));
     }
     // Ill-formed bytes among well-formed ones, every byte value at every

@@ -8,9 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "encoders.hpp"
-
 #include "cpu_features.hpp"
+#include "encoders.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

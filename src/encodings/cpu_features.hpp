@@ -2,8 +2,11 @@
 // that a loop can take a wider form where there is one.
 #pragma once
 
+#include <cstdint>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
+#include <immintrin.h>
 #define KY_X86 1
 // A function that may use AVX2, called only where cpu_avx2 holds.
 #define KY_AVX2 __attribute__((target("avx2")))
@@ -30,5 +33,14 @@ inline bool cpu_has_avx2()
 
 // Asked once, when the library is loaded.
 inline const bool cpu_avx2 = cpu_has_avx2();
+
+#if defined(KY_X86)
+// The 16 bytes at t in both halves of a register: a table for the byte
+// shuffles, which look up within each half.
+KY_AVX2 inline __m256i table32(const uint8_t *t)
+{
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t)));
+}
+#endif
 
 }  // namespace ky

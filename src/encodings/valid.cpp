@@ -138,12 +138,6 @@ static_assert([] {
 
 #if defined(KY_X86)
 
-__attribute__((target("avx2"))) inline __m256i table32(const uint8_t (&t)[16])
-{
-    const __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t));
-    return _mm256_broadcastsi128_si256(half);
-}
-
 // The bytes N back from each byte of in, prev being the block before.
 template <int N>
 __attribute__((target("avx2"))) inline __m256i back(__m256i in, __m256i prev)
@@ -155,7 +149,7 @@ struct block_checker {
     __m256i first_high, first_low, second_high, nibble, third, fourth, bit7, incomplete_max;
 
     __attribute__((target("avx2"))) block_checker()
-        : first_high(table32(::first_high)), first_low(table32(::first_low)), second_high(table32(::second_high)),
+        : first_high(ky::table32(::first_high)), first_low(ky::table32(::first_low)), second_high(ky::table32(::second_high)),
           nibble(_mm256_set1_epi8(0x0F)), third(_mm256_set1_epi8(char(0xE0 - 0x80))),
           fourth(_mm256_set1_epi8(char(0xF0 - 0x80))), bit7(_mm256_set1_epi8(char(0x80))),
           incomplete_max(_mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,

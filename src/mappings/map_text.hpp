@@ -466,10 +466,8 @@ inline constexpr lead_eighths eighths_of = [] {
     return t;
 }();
 
-[[gnu::always_inline]] KY_AVX2 inline __m256i table32(const uint8_t *t)
-{
-    return held(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t))));
-}
+// A lead table held in a register (see held).
+[[gnu::always_inline]] KY_AVX2 inline __m256i lead_table(const uint8_t *t) { return held(table32(t)); }
 
 // The entry of each lead's low four bits (at) in the table of leads 0xC_
 // (c) or 0xD_ (d), as the top bit of is_d's byte says.
@@ -518,10 +516,10 @@ KY_AVX2 const uint8_t *map_wide_blocks(const uint8_t *p, const uint8_t *stop, co
     const utf8_bounds bounds = held_utf8_bounds();
     // The lead tables, each entry in both halves of its register.
     constexpr const lead_eighths &e = eighths_of<Mapping>;
-    const __m256i kept_c = table32(e.kept), kept_d = table32(e.kept + 16), kept_e = table32(e.kept3);
-    const __m256i moved_c = table32(e.moved), moved_d = table32(e.moved + 16);
-    const __m256i lead_c = table32(e.lead_delta), lead_d = table32(e.lead_delta + 16);
-    const __m256i second_c = table32(e.second_delta), second_d = table32(e.second_delta + 16);
+    const __m256i kept_c = lead_table(e.kept), kept_d = lead_table(e.kept + 16), kept_e = lead_table(e.kept3);
+    const __m256i moved_c = lead_table(e.moved), moved_d = lead_table(e.moved + 16);
+    const __m256i lead_c = lead_table(e.lead_delta), lead_d = lead_table(e.lead_delta + 16);
+    const __m256i second_c = lead_table(e.second_delta), second_d = lead_table(e.second_delta + 16);
     const __m256i bit = held(_mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128), 1,
                                               2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128)));
     const __m256i low_nibble = bytes_of(0x0F), eighth_bits = bytes_of(7);

@@ -177,11 +177,6 @@ constexpr size_t wide_table_bytes = sizeof wide_plan::accepted + sizeof wide_pla
 constexpr size_t wide_min = 35;
 
 #if defined(KY_X86)
-[[gnu::target("avx2")]] inline __m256i table32(const uint8_t (&t)[16])
-{
-    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t)));
-}
-
 [[gnu::target("avx2")]] inline __m256i load32(const uint8_t *p)
 {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
