@@ -351,6 +351,23 @@ TEST(MapText, BlockPathsAgreeWithTheLoop)
         }
         expect_paths_agree(text);
     }
+    // Pieces of ill-formed sequences beside letters that the blocks move
+    // (Cyrillic, Greek, Latin-1 capitals and small letters), and leads of
+    // them alone: the blocks copy what is ill-formed and map the rest.
+    static const std::vector<bytes> moved = {
+        {0xD0, 0x90}, {0xD0, 0xB0}, {0xD1, 0x8F}, {0xCE, 0x91}, {0xCF, 0x80}, {0xC3, 0x89}, {0xC3, 0xA9},
+        {0xD0}, {0xCE}, {0xC3}, {'a'}, {'Q'},
+    };
+    std::uniform_int_distribution<size_t> pick(0, moved.size() - 1);
+    std::bernoulli_distribution ill(0.3);
+    for (int i = 0; i < 300; i++) {
+        bytes text;
+        while (text.size() < 100) {
+            const bytes piece = ill(rng) ? kytest::random_pieces(rng, 3) : moved[pick(rng)];
+            text.insert(text.end(), piece.begin(), piece.end());
+        }
+        expect_paths_agree(text);
+    }
     auto lines = kytest::corpus_lines("lines-mixed.txt", 2000);
     for (const auto &l : lines)
         expect_paths_agree(kytest::utf8(l));

@@ -168,6 +168,33 @@ struct wide_utf8_block : utf8_block {
         return {{0, 0, 0}, lead2_lanes};
     return {{kept2, kept3, whole}, lead2_lanes};
 }
+
+// classify_utf8 for text whose ill-formed bytes are copied as they are.
+// Every such byte then maps to itself, and a lead with the continuation
+// bytes its sequence asks for begins a well-formed character wherever it
+// stands (a continuation byte never begins one, and a lead never
+// continues one), so each character is mapped without knowing what came
+// before it, and nothing needs checking but the bytes after each lead:
+// lead2 holds the leads of two-byte sequences whose second byte follows
+// (the others are copied), lead3 every lead of three bytes (a caller
+// that changes one looks at its sequence), and whole is 0 only where a
+// byte from F0 on (a four-byte lead, or one that begins nothing) asks for
+// the character-by-character paths.
+[[gnu::always_inline]] KY_AVX2 inline wide_utf8_block classify_utf8_copied(__m256i v, __m256i next,
+                                                                           const utf8_bounds &k)
+{
+    const __m256i second = _mm256_cmpgt_epi8(k.c0, next);
+    const __m256i lead2_lanes =
+        _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi8(v, k.c1), _mm256_cmpgt_epi8(k.e0, v)), second);
+    const uint32_t lead2 = byte_mask(lead2_lanes);
+    const uint32_t lead3 = byte_mask(_mm256_and_si256(_mm256_cmpgt_epi8(v, k.df), _mm256_cmpgt_epi8(k.f0, v)));
+    if (byte_mask(_mm256_and_si256(_mm256_cmpgt_epi8(v, k.ef), v)) != 0)
+        return {{0, 0, 0}, lead2_lanes};
+    const uint64_t cut = (lead2 & 0x80000000u) | (lead3 & 0xC0000000u) | uint64_t(1) << wide_block;
+    const unsigned whole = unsigned(__builtin_ctzll(cut));
+    const uint32_t kept = uint32_t((uint64_t(1) << whole) - 1);
+    return {{lead2 & kept, lead3 & kept, whole}, lead2_lanes};
+}
 #endif
 
 }  // namespace ky

@@ -548,7 +548,11 @@ KY_AVX2 const uint8_t *map_wide_blocks(const uint8_t *p, const uint8_t *stop, co
         const __m256i in_range = _mm256_and_si256(_mm256_cmpgt_epi8(v, ascii_low), _mm256_cmpgt_epi8(ascii_high, v));
         const __m256i ascii_mapped = _mm256_add_epi8(v, _mm256_and_si256(in_range, ascii_delta));
         const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + 1));
-        const wide_utf8_block b = classify_utf8(v, next, bounds);
+        wide_utf8_block b;
+        if constexpr (Text::policy == ill_formed::kept)
+            b = classify_utf8_copied(v, next, bounds);
+        else
+            b = classify_utf8(v, next, bounds);
         if (__builtin_expect(b.whole != 0, 1)) {
             // Bit 4 of a lead tells 0xC_ from 0xD_, bit 5 two bytes from
             // three: moved to the top of the byte for the blends.
