@@ -367,6 +367,10 @@ TEST(MapText, BlockPathsAgreeWithTheLoop)
             text.insert(text.end(), piece.begin(), piece.end());
         }
         expect_paths_agree(text);
+        // Each length of the last block, cut anywhere in a sequence.
+        if (i < 4)
+            for (size_t n = ky::block_scratch + 1; n <= 3 * ky::block_scratch && n <= text.size(); n++)
+                expect_paths_agree(bytes(text.begin(), text.begin() + std::ptrdiff_t(n)));
     }
     auto lines = kytest::corpus_lines("lines-mixed.txt", 2000);
     for (const auto &l : lines)

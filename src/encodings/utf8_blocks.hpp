@@ -7,6 +7,7 @@
 // agrees with: tests/sequence_test.cpp holds it to utf8_sequence_at.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -116,6 +117,31 @@ KY_AVX2 inline uint32_t byte_mask(__m256i m) { return uint32_t(_mm256_movemask_e
 }
 
 [[gnu::always_inline]] KY_AVX2 inline __m256i bytes_of(uint8_t b) { return held(_mm256_set1_epi8(char(b))); }
+
+// The 32 bytes of x moved down by k places (k <= 32), zeros after them:
+// a text's last bytes as a block, made in registers from the 32 bytes
+// that end the text, with no store and load of them (a load of bytes
+// just stored waits for the stores). Within each half, the bytes of x
+// and those of the half above are picked by shuffles whose controls are
+// a window slid by k over these tables.
+inline constexpr auto down_from_this_half = [] {
+    std::array<uint8_t, 48> t{};
+    for (unsigned j = 0; j < t.size(); j++)
+        t[j] = j < 16 ? uint8_t(j) : 0x80;
+    return t;
+}();
+inline constexpr auto down_from_the_next_half = [] {
+    std::array<uint8_t, 48> t{};
+    for (unsigned j = 0; j < t.size(); j++)
+        t[j] = j >= 16 && j < 32 ? uint8_t(j - 16) : 0x80;
+    return t;
+}();
+
+[[gnu::always_inline]] KY_AVX2 inline __m256i bytes_down(__m256i x, __m256i halves_above, unsigned k)
+{
+    return _mm256_or_si256(_mm256_shuffle_epi8(x, table32(down_from_this_half.data() + k)),
+                           _mm256_shuffle_epi8(halves_above, table32(down_from_the_next_half.data() + k)));
+}
 
 // The bounds between the kinds of UTF-8 bytes, for classify_utf8: made
 // once, before a loop.

@@ -482,22 +482,6 @@ inline constexpr lead_eighths eighths_of = [] {
     return _mm256_alignr_epi8(x, _mm256_permute2x128_si256(x, x, 0x08), 15);
 }
 
-// The n bytes at s (n <= 32) to d, in at most two moves of a fixed size
-// each way.
-[[gnu::always_inline]] inline void copy_short(uint8_t *d, const uint8_t *s, size_t n)
-{
-    if (n >= 16) {
-        std::memcpy(d, s, 16), std::memcpy(d + n - 16, s + n - 16, 16);
-    } else if (n >= 8) {
-        std::memcpy(d, s, 8), std::memcpy(d + n - 8, s + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(d, s, 4), std::memcpy(d + n - 4, s + n - 4, 4);
-    } else {
-        for (size_t i = 0; i < n; i++)
-            d[i] = s[i];
-    }
-}
-
 // map_block_step on thirty-two bytes at a time (AVX2), for as long as the
 // text has them below stop and one more after, then, where the text ends
 // at stop, on its last bytes. Each lead's eighth tells
@@ -523,31 +507,35 @@ KY_AVX2 const uint8_t *map_wide_blocks(const uint8_t *p, const uint8_t *stop, co
     const __m256i bit = held(_mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128), 1,
                                               2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128)));
     const __m256i low_nibble = bytes_of(0x0F), eighth_bits = bytes_of(7);
-    // The text's last bytes, where it ends at stop, as a block of their own
-    // copied here, with zeros after them.
-    alignas(wide_block) uint8_t last[2 * wide_block];
     bool last_taken = false;
+    // The leads of three-byte sequences whose second byte lies in the text.
+    uint32_t lead3_readable = ~uint32_t(0);
     for (;;) {
-        const uint8_t *src = p;
         unsigned n = wide_block;
+        __m256i v, next;
         // (The loops of mixed and single characters may end a few bytes
         // past stop.)
         if (p >= stop) {
             break;
         } else if (size_t(stop - p) < wide_block || size_t(end - p) <= wide_block) {
+            // The text's last bytes, where it ends at stop, as a block with
+            // zeros after them.
             if (stop != end || last_taken)
                 break;
             n = unsigned(end - p);
-            _mm256_store_si256(reinterpret_cast<__m256i *>(last), _mm256_setzero_si256());
-            _mm256_store_si256(reinterpret_cast<__m256i *>(last + wide_block), _mm256_setzero_si256());
-            copy_short(last, p, n);
-            src = last;
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(end - wide_block));
+            const __m256i above = _mm256_permute2x128_si256(x, x, 0x81);
+            v = bytes_down(x, above, wide_block - n);
+            next = bytes_down(x, above, wide_block + 1 - n);
+            lead3_readable = (uint32_t(1) << (n - 1)) - 1;
             last_taken = true;
+        } else {
+            v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+            next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
         }
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src));
+        const uint8_t *const src = p;
         const __m256i in_range = _mm256_and_si256(_mm256_cmpgt_epi8(v, ascii_low), _mm256_cmpgt_epi8(ascii_high, v));
         const __m256i ascii_mapped = _mm256_add_epi8(v, _mm256_and_si256(in_range, ascii_delta));
-        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + 1));
         wide_utf8_block b;
         if constexpr (Text::policy == ill_formed::kept)
             b = classify_utf8_copied(v, next, bounds);
@@ -577,7 +565,7 @@ KY_AVX2 const uint8_t *map_wide_blocks(const uint8_t *p, const uint8_t *stop, co
                 other |= f.length ^ 2u;
                 std::memcpy(out.out + i, f.bytes, 2);
             }
-            for (uint32_t m = b.lead3 & looked_up; m != 0; m &= m - 1) {
+            for (uint32_t m = b.lead3 & lead3_readable & looked_up; m != 0; m &= m - 1) {
                 const unsigned i = unsigned(__builtin_ctz(m));
                 const uint32_t block = (src[i] & 0x0Fu) << 6 | (src[i + 1] & 0x3Fu);
                 other |= unsigned(~three_byte_kept<Mapping>[block / 64] >> (block % 64)) & 1u;
