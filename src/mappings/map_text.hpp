@@ -15,6 +15,7 @@
 // sequences decoded in place and copied when they map to themselves.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -510,14 +511,20 @@ KY_AVX2 const uint8_t *map_wide_blocks(const uint8_t *p, const uint8_t *stop, co
     bool last_taken = false;
     // The leads of three-byte sequences whose second byte lies in the text.
     uint32_t lead3_readable = ~uint32_t(0);
+    // Blocks read whole begin below this: 32 bytes below stop, with one
+    // more of the text after them (the caller leaves at least that).
+    const uint8_t *const whole_below = std::min(stop - (wide_block - 1), end - wide_block);
     for (;;) {
         unsigned n = wide_block;
         __m256i v, next;
-        // (The loops of mixed and single characters may end a few bytes
-        // past stop.)
-        if (p >= stop) {
+        if (__builtin_expect(p < whole_below, 1)) {
+            v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+            next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
+        } else if (p >= stop) {
+            // (The loops of mixed and single characters may end a few
+            // bytes past stop.)
             break;
-        } else if (size_t(stop - p) < wide_block || size_t(end - p) <= wide_block) {
+        } else {
             // The text's last bytes, where it ends at stop, as a block with
             // zeros after them.
             if (stop != end || last_taken)
@@ -529,9 +536,6 @@ KY_AVX2 const uint8_t *map_wide_blocks(const uint8_t *p, const uint8_t *stop, co
             next = bytes_down(x, above, wide_block + 1 - n);
             lead3_readable = (uint32_t(1) << (n - 1)) - 1;
             last_taken = true;
-        } else {
-            v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-            next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
         }
         const uint8_t *const src = p;
         const __m256i in_range = _mm256_and_si256(_mm256_cmpgt_epi8(v, ascii_low), _mm256_cmpgt_epi8(ascii_high, v));
