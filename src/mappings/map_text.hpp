@@ -483,6 +483,58 @@ inline constexpr lead_eighths eighths_of = [] {
     return _mm256_alignr_epi8(x, _mm256_permute2x128_si256(x, x, 0x08), 15);
 }
 
+// Whether the mapping gives any two-byte character fewer bytes: one of
+// one byte (an unaccented letter), or none (a mark it deletes). Its wide
+// blocks then take those out of what they stored, in place of leaving
+// the block to the loops.
+template <class Mapping>
+inline constexpr bool two_byte_shrinks = [] {
+    for (uint32_t c = 0x80; c < 0x800; c++)
+        if (two_byte_forms<Mapping>[c].length < 2)
+            return true;
+    return false;
+}();
+
+// The places of a two-byte character's stored bytes that its form of so
+// many bytes leaves out (0: both; 1: the second), as bits from its lead.
+inline constexpr uint8_t dropped_by_length[4] = {0b11, 0b10, 0, 0};
+
+// For each set of places in eight bytes (bit i: place i is kept), the byte
+// shuffle that moves the kept ones to the front in order, and their count.
+struct packing {
+    uint8_t order[8];
+    uint8_t count;
+};
+inline constexpr auto packings = [] {
+    std::array<packing, 256> t{};
+    for (unsigned m = 0; m < t.size(); m++) {
+        for (auto &o : t[m].order)
+            o = 0x80;
+        for (unsigned i = 0; i < 8; i++)
+            if (m >> i & 1)
+                t[m].order[t[m].count++] = uint8_t(i);
+    }
+    return t;
+}();
+
+// The n bytes at at (n <= 32) without the places set in dropped, moved
+// together in place eight at a time; returns where they end. Each eight
+// is read before anything is stored over it, and at most 32 bytes from at
+// are stored.
+[[gnu::always_inline]] KY_AVX2 inline uint8_t *pack_block(uint8_t *at, uint32_t dropped, unsigned n)
+{
+    const uint32_t kept = ~dropped & uint32_t((uint64_t(1) << n) - 1);
+    uint8_t *to = at;
+    for (unsigned g = 0; g < wide_block; g += 8) {
+        const packing &k = packings[kept >> g & 0xFF];
+        const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at + g));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(to),
+                         _mm_shuffle_epi8(eight, _mm_loadl_epi64(reinterpret_cast<const __m128i *>(k.order))));
+        to += k.count;
+    }
+    return to;
+}
+
 // map_block_step on thirty-two bytes at a time (AVX2), for as long as the
 // text has them below stop and one more after, then, where the text ends
 // at stop, on its last bytes. Each lead's eighth tells
@@ -562,11 +614,16 @@ KY_AVX2 const uint8_t *map_wide_blocks(const uint8_t *p, const uint8_t *stop, co
             const uint32_t looked_up =
                 byte_mask(_mm256_cmpeq_epi8(_mm256_and_si256(kept, eighth), _mm256_setzero_si256())) &
                 ~byte_mask(moved);
-            uint32_t other = 0;
+            uint32_t other = 0, dropped = 0;
             for (uint32_t m = b.lead2 & looked_up; m != 0; m &= m - 1) {
                 const unsigned i = unsigned(__builtin_ctz(m));
                 const two_byte_form &f = two_byte_forms<Mapping>[(src[i] & 0x1Fu) << 6 | (src[i + 1] & 0x3Fu)];
-                other |= f.length ^ 2u;
+                if constexpr (two_byte_shrinks<Mapping>) {
+                    other |= unsigned(f.length > 2);
+                    dropped |= uint32_t(dropped_by_length[f.length & 3]) << i;
+                } else {
+                    other |= f.length ^ 2u;
+                }
                 std::memcpy(out.out + i, f.bytes, 2);
             }
             for (uint32_t m = b.lead3 & lead3_readable & looked_up; m != 0; m &= m - 1) {
@@ -577,6 +634,13 @@ KY_AVX2 const uint8_t *map_wide_blocks(const uint8_t *p, const uint8_t *stop, co
             if (other == 0) {
                 // (The zeros after the text's last bytes are whole.)
                 const unsigned taken = b.whole < n ? b.whole : n;
+                if constexpr (two_byte_shrinks<Mapping>) {
+                    if (dropped != 0) {
+                        out.out = pack_block(out.out, dropped, taken);
+                        p += taken;
+                        continue;
+                    }
+                }
                 out.out += taken;
                 p += taken;
                 continue;
