@@ -418,13 +418,18 @@ template <class Text, class Mapping, class Out>
 // choose one: 8 codepoints of a two-byte lead, 512 of a three-byte one),
 // a bit each, in entries lead & 0x1F (two-byte) and lead & 0x0F
 // (three-byte):
-// - kept, kept3: the eighths that the mapping leaves as they are;
+// - kept_even, kept_odd: the eighths whose characters of even (odd)
+//   codepoints the mapping leaves as they are (the small letters of
+//   Latin Extended-A, which alternate with their capitals, are kept by
+//   lower() with the capitals beside them moved);
+// - kept3: the eighths of a three-byte lead that the mapping leaves as
+//   they are;
 // - moved: those whose every character maps to the two bytes its own
 //   become when lead_delta is added to the lead and second_delta to the
 //   second byte (modulo 256), the one such move that most eighths of the
 //   lead share (the letters of an alphabet moved to their capitals).
 struct lead_eighths {
-    uint8_t kept[32], moved[32], lead_delta[32], second_delta[32];
+    uint8_t kept_even[32], kept_odd[32], moved[32], lead_delta[32], second_delta[32];
     uint8_t kept3[16];
 };
 
@@ -438,13 +443,16 @@ inline constexpr lead_eighths eighths_of = [] {
         int32_t move[8];
         for (uint32_t o = 0; o < 8; o++) {
             move[o] = -2;
+            bool kept[2] = {true, true};
             for (uint32_t k = 0; k < 8; k++) {
                 const uint32_t second = 0x80 | o << 3 | k;
                 const two_byte_form &f = two_byte_forms<Mapping>[at << 6 | (second & 0x3F)];
                 const int32_t m = f.length != 2 ? -1 : int32_t(uint8_t(f.bytes[0] - lead) << 8 | uint8_t(f.bytes[1] - second));
                 move[o] = move[o] == -2 || move[o] == m ? m : -1;
+                kept[k & 1] = kept[k & 1] && m == 0;
             }
-            t.kept[at] |= uint8_t(move[o] == 0) << o;
+            t.kept_even[at] |= uint8_t(kept[0]) << o;
+            t.kept_odd[at] |= uint8_t(kept[1]) << o;
         }
         int32_t best = -1, most = 0;
         for (uint32_t o = 0; o < 8; o++) {
@@ -553,7 +561,8 @@ KY_AVX2 const uint8_t *map_wide_blocks(const uint8_t *p, const uint8_t *stop, co
     const utf8_bounds bounds = held_utf8_bounds();
     // The lead tables, each entry in both halves of its register.
     constexpr const lead_eighths &e = eighths_of<Mapping>;
-    const __m256i kept_c = lead_table(e.kept), kept_d = lead_table(e.kept + 16), kept_e = lead_table(e.kept3);
+    const __m256i even_c = lead_table(e.kept_even), even_d = lead_table(e.kept_even + 16);
+    const __m256i odd_c = lead_table(e.kept_odd), odd_d = lead_table(e.kept_odd + 16), kept_e = lead_table(e.kept3);
     const __m256i moved_c = lead_table(e.moved), moved_d = lead_table(e.moved + 16);
     const __m256i lead_c = lead_table(e.lead_delta), lead_d = lead_table(e.lead_delta + 16);
     const __m256i second_c = lead_table(e.second_delta), second_d = lead_table(e.second_delta + 16);
@@ -603,8 +612,10 @@ KY_AVX2 const uint8_t *map_wide_blocks(const uint8_t *p, const uint8_t *stop, co
             const __m256i low = _mm256_and_si256(v, low_nibble);
             const __m256i d_lead = _mm256_slli_epi16(v, 3), three_lead = _mm256_slli_epi16(v, 2);
             const __m256i eighth = _mm256_shuffle_epi8(bit, _mm256_and_si256(_mm256_srli_epi16(next, 3), eighth_bits));
-            const __m256i kept =
-                _mm256_blendv_epi8(by_lead(kept_c, kept_d, low, d_lead), _mm256_shuffle_epi8(kept_e, low), three_lead);
+            // (Bit 0 of the second byte, a codepoint's parity, to the top.)
+            const __m256i kept2 = _mm256_blendv_epi8(by_lead(even_c, even_d, low, d_lead),
+                                                     by_lead(odd_c, odd_d, low, d_lead), _mm256_slli_epi16(next, 7));
+            const __m256i kept = _mm256_blendv_epi8(kept2, _mm256_shuffle_epi8(kept_e, low), three_lead);
             const __m256i moved = _mm256_and_si256(
                 b.lead2_lanes, _mm256_cmpeq_epi8(_mm256_and_si256(by_lead(moved_c, moved_d, low, d_lead), eighth), eighth));
             const __m256i mapped = _mm256_add_epi8(
