@@ -371,11 +371,14 @@ template <class Decoding, class TextReader>
 [[gnu::always_inline]] inline int compare_at(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len,
                                              size_t from)
 {
-    if constexpr (Decoding::starts_at_every_non_continuation)
+    if constexpr (Decoding::starts_at_every_non_continuation) {
         return compare_utf8_at<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, from);
-    const size_t n = lhs_len < rhs_len ? lhs_len : rhs_len;
-    const difference d = first_difference(lhs + from, rhs + from, n - from);
-    return compare_from_difference<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, from, from + d.at, d.a, d.b);
+    } else {
+        const size_t n = lhs_len < rhs_len ? lhs_len : rhs_len;
+        const difference d = first_difference(lhs + from, rhs + from, n - from);
+        return compare_from_difference<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, from, from + d.at, d.a,
+                                                             d.b);
+    }
 }
 
 template <class Decoding, class TextReader>
