@@ -209,11 +209,11 @@ template <class Decoding, class TextReader>
     return compare_from<TextReader>(lhs + same, lhs + lhs_len, rhs + same, rhs + rhs_len);
 }
 
-// In UTF-8, past the first difference that neither ASCII nor two-byte
-// characters hold on both sides: ASCII against another character, or
-// three-byte characters, weighed in place, else decoded. Apart, so that
-// the common paths keep their registers.
-// What the three-byte path leaves, decoded.
+// In UTF-8, past a first difference that neither ASCII nor characters of
+// two bytes hold on both sides: characters of three bytes weighed in place
+// (compare_beyond_two_bytes), then ASCII against another character
+// (compare_other_characters), else both decoded (compare_characters_from).
+// Apart, so that the common paths keep their registers.
 template <class Decoding, class TextReader>
 [[gnu::noinline]] int compare_characters_from(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len,
                                               size_t p);
@@ -227,17 +227,15 @@ template <class Decoding, class TextReader>
                                                size_t rhs_len, size_t p);
 
 // The order of the texts from their first difference p, everything before
-// which compares equal (n, the shorter text's length, where there is
-// none; x and y, the bytes at p): the
-// difference cut back to a boundary, and the characters there. Where
-// those differ but weigh the same and are as long ("Apfel" and "apfel"
-// folded), the texts go on from after them (compare_after, which runs
-// this again); the general comparison runs only where a character maps
-// to several codepoints.
+// which compares equal (n, the shorter text's length, where there is none;
+// x and y, the bytes at p): the difference cut back to a boundary, and the
+// characters there. Where those differ but weigh the same and are as long
+// ("Apfel" and "apfel" folded), the texts go on from after them
+// (compare_after, which runs this again); the general comparison runs
+// only where a character maps to several codepoints.
 template <class Decoding, class TextReader>
 [[gnu::always_inline]] inline int compare_from_difference(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs,
-                                                          size_t rhs_len, size_t p, uint32_t x,
-                                                          uint32_t y)
+                                                          size_t rhs_len, size_t p, uint32_t x, uint32_t y)
 {
     const size_t n = lhs_len < rhs_len ? lhs_len : rhs_len;
     constexpr bool utf8 = Decoding::starts_at_every_non_continuation;
