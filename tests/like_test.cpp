@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "direct_model.hpp"
 #include "like/match.hpp"
 #include "like/pattern.hpp"
 #include "like_model.hpp"
@@ -202,6 +203,76 @@ TEST(Like, SegmentsBeginAndEndAtEverySplitPoint)
                   U"%" + middle, middle + U"%", head + U"_%" + tail})
                 expect_like(pattern, text, 0, "split at " + std::to_string(i) + ", " + std::to_string(j));
         }
+}
+
+// The first segment is compared in place while the text is ASCII, where
+// the matcher may read the reader's bytes (the SQL layer's reading), and
+// through the reader elsewhere: prefix patterns ('abc%', a search through
+// an index leaves those to LIKE) and whole ones made from the text's own
+// bytes (its ASCII in the other case, '_' for some characters), on texts
+// of ASCII, folds to ASCII (the Kelvin sign, 'ß', 'ﬃ'), other characters,
+// ill-formed and cut sequences and 0s, every cut of the text: the same as
+// through a reader of the same bytes whose bytes the matcher does not read
+// (the direct interface's decoding), and as the reference over the
+// model's codepoints (up to the first 0).
+TEST(Like, PrefixesInPlaceAsThroughTheReader)
+{
+    const kytest::bytes pieces[] = {
+        kytest::utf8("a"),      kytest::utf8("B"),      kytest::utf8("k"),      kytest::utf8("s"),
+        kytest::utf8("S"),      kytest::utf8("_"),      kytest::utf8("%"),      kytest::utf8("\u212A"),
+        kytest::utf8("\u00DF"), kytest::utf8("\uFB03"), kytest::utf8("\u00E4"), kytest::utf8("\u0436"),
+        {0xC3},                 {0x80},                {0xE2, 0x84},          {0xFF},
+        {0x00},
+    };
+    std::mt19937 rng(1415);
+    auto codepoints_to_zero = [](const kytest::bytes &b) {
+        std::u32string t;
+        for (const auto &c : kytest::model_utf8(b.data(), b.size())) {
+            if (c.cp == 0)
+                break;
+            t += char32_t(c.cp);
+        }
+        return t;
+    };
+    for (int n = 0; n < 4000; n++) {
+        kytest::bytes text;
+        for (size_t k = rng() % 7; k > 0; k--) {
+            const kytest::bytes &p = pieces[rng() % std::size(pieces)];
+            text.insert(text.end(), p.begin(), p.end());
+        }
+        // The pattern: the text's first bytes, ASCII letters in either
+        // case and some bytes '_', then '%' or the end or more.
+        kytest::bytes pattern(text.begin(), text.begin() + rng() % (text.size() + 1));
+        for (auto &b : pattern) {
+            if (b < 0x80 && std::isalpha(b) && rng() % 2)
+                b ^= 0x20;
+            else if (rng() % 8 == 0)
+                b = '_';
+        }
+        pattern.erase(std::find(pattern.begin(), pattern.end(), 0), pattern.end());
+        const int end = int(rng() % 3);
+        if (end == 0)
+            pattern.push_back('%');
+        else if (end == 1)
+            pattern.insert(pattern.end(), {'%', 's'});
+        const std::u32string want_pattern = codepoints_to_zero(pattern);
+        pattern.push_back(0);
+        for (size_t cut = 0; cut <= text.size(); cut++) {
+            kytest::bytes t(text.begin(), text.begin() + cut);
+            const int expected = kytest::reference_like(want_pattern, codepoints_to_zero(t), 0);
+            t.push_back(0);
+            kytest::heap_text h(t);
+            const std::string what = "case " + std::to_string(n) + ", cut " + std::to_string(cut);
+            ASSERT_EQ(like_in_exact_room(pattern, h.data(), h.end() - 1, 0, value_utf8{pattern.data() + pattern.size() - 1},
+                                         value_utf8{h.end() - 1}),
+                      expected)
+                << what << " in place";
+            ASSERT_EQ(like_in_exact_room(pattern, h.data(), h.end() - 1, 0, value_utf8{pattern.data() + pattern.size() - 1},
+                                         ky::utf8_bounded_decoding{}),
+                      expected)
+                << what << " through the reader";
+        }
+    }
 }
 
 // The compiled form takes what compile asked for, and not a byte more.

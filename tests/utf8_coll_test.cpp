@@ -258,6 +258,95 @@ TEST(Utf8Coll, ThreeByteCharactersThatDifferAtEachByte)
     }
 }
 
+TEST(Utf8Coll, OneAndTwoByteCharactersAtTheFirstDifference)
+{
+    // The characters at the first difference decide at once when each is
+    // ASCII or of two bytes, both begin at the same place and they weigh
+    // differently; anything else goes on elsewhere. Pairs of such
+    // characters (sharing a lead or not, ASCII against two bytes, weighing
+    // alike, folding to ASCII or to several codepoints) beside leads
+    // without their continuation bytes, continuation bytes alone, overlong
+    // and three-byte sequences and 0s, after prefixes of every kind (one
+    // that ends in a lead, or a continuation byte), at every cut of both
+    // texts for some, and the callback comparators on the well-formed ones.
+    const bytes pieces[] = {
+        kytest::utf8("a"),      kytest::utf8("A"),      kytest::utf8("s"),      kytest::utf8("z"),
+        kytest::utf8(";"),      kytest::utf8("0"),      kytest::utf8("\u00E4"), kytest::utf8("\u00C4"),
+        kytest::utf8("\u00E5"), kytest::utf8("\u00DF"), kytest::utf8("\u017F"), kytest::utf8("\u0130"),
+        kytest::utf8("\u0131"), kytest::utf8("\u037E"), kytest::utf8("\u03C3"), kytest::utf8("\u03C2"),
+        kytest::utf8("\u03A3"), kytest::utf8("\u0436"), kytest::utf8("\u0416"), kytest::utf8("\u0444"),
+        kytest::utf8("\u0149"), kytest::utf8("\u0080"), kytest::utf8("\u07FF"), kytest::utf8("\u20AC"),
+        kytest::utf8("\uAC00"), {0xC3},                {0xC2},                {0xDF},
+        {0x80},                 {0xBF},                {0xC0, 0x80},          {0xE0, 0xA0},
+        {0x00},
+    };
+    const bytes prefixes[] = {{}, kytest::utf8("ab"), kytest::utf8("\u00E9"), kytest::utf8("\u0436"),
+                              kytest::utf8("\uAC00"), {0xC3}, {0x80}, {0xE2, 0x82}};
+    std::mt19937 rng(1338);
+    auto text = [&](const bytes &prefix) {
+        bytes t = prefix;
+        for (size_t k = 1 + rng() % 3; k > 0; k--) {
+            const bytes &p = pieces[rng() % std::size(pieces)];
+            t.insert(t.end(), p.begin(), p.end());
+        }
+        return t;
+    };
+    auto plain = [](const bytes &t) {
+        return ky_utf8_valid(t.data(), t.size()) == t.size() && std::find(t.begin(), t.end(), 0) == t.end();
+    };
+    for (int i = 0; i < 6000; i++) {
+        const bytes &prefix = prefixes[rng() % std::size(prefixes)];
+        const bytes a = text(prefix), b = text(prefix);
+        expect_model(a, b);
+        if (plain(a) && plain(b))
+            expect_callbacks(a, b);
+        if (i % 20 == 0)
+            for (size_t x = prefix.size(); x <= a.size(); x++)
+                for (size_t y = prefix.size(); y <= b.size(); y++)
+                    expect_model(bytes(a.begin(), a.begin() + x), bytes(b.begin(), b.begin() + y));
+    }
+}
+
+TEST(Utf8Coll, NeighboursInASortOfWords)
+{
+    // A sort compares above all texts that share long prefixes, which part
+    // at every kind of character: words of every corpus list (and of the
+    // mixed alphabet, without the corpus) sorted by each comparator, each
+    // against the next few as the model and the callbacks order them, and
+    // with a byte changed at or after where they part.
+    std::vector<bytes> words;
+    for (const char *f : {"words-en.txt", "words-de.txt", "words-fr.txt", "words-pl.txt", "words-uk.txt",
+                          "words-ru.txt", "words-el.txt", "words-tr.txt", "words-ko.txt"})
+        for (const auto &w : kytest::corpus_lines(f, 300))
+            words.push_back(kytest::utf8(w));
+    std::mt19937 rng(1339);
+    for (int i = 0; i < 1500; i++) {
+        const auto t = kytest::random_text(rng, kytest::mixed_alphabet, 8);
+        words.push_back(kytest::encode(t, ky_utf8_write));
+        // Its neighbours: the same begun, then another end.
+        words.push_back(kytest::encode(t.substr(0, rng() % (t.size() + 1)) +
+                                           kytest::random_text(rng, kytest::mixed_alphabet, 3),
+                                       ky_utf8_write));
+    }
+    for (bool folded : {false, true}) {
+        std::sort(words.begin(), words.end(), [&](const bytes &x, const bytes &y) { return coll(x, y, folded) < 0; });
+        for (size_t i = 0; i < words.size(); i++)
+            for (size_t k = 1; k <= 3 && i + k < words.size(); k++) {
+                const bytes &a = words[i], &b = words[i + k];
+                expect_model(a, b);
+                expect_callbacks(a, b);
+                size_t part = 0;
+                while (part < a.size() && part < b.size() && a[part] == b[part])
+                    part++;
+                bytes c = b;
+                if (!c.empty()) {
+                    c[std::min(c.size() - 1, part + rng() % 3)] = uint8_t(rng());
+                    expect_model(a, c);
+                }
+            }
+    }
+}
+
 TEST(Utf8Coll, WellFormedAsTheCallbackComparators)
 {
     std::mt19937 rng(1332);

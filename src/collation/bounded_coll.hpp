@@ -101,8 +101,8 @@ template <class TextReader>
     return collate(left, right, ducet_weigher{});
 }
 
-// The characters that hold byte p of UTF-8 texts that are the same from
-// the boundary from up to p, when both are of two bytes (Greek, Cyrillic
+// The characters that hold byte p of UTF-8 texts that are the same up to
+// p, when both are of two bytes (Greek, Cyrillic
 // and the letters of Latin scripts beyond ASCII): they differ in their
 // second bytes after the lead that both share, or in their leads at p.
 // Their codepoints, and where they begin; else none (start past p). x and
@@ -113,10 +113,10 @@ struct two_byte_pair {
 };
 
 [[gnu::always_inline]] inline two_byte_pair two_byte_characters_at(const uint8_t *lhs, const uint8_t *rhs, uint32_t x,
-                                                                    uint32_t y, size_t from, size_t p, size_t n)
+                                                                    uint32_t y, size_t p, size_t n)
 {
     if (utf8_continuation(uint8_t(x)) && utf8_continuation(uint8_t(y))) {
-        if (p > from && uint8_t(lhs[p - 1] - 0xC2) < 0x1E) {
+        if (p > 0 && uint8_t(lhs[p - 1] - 0xC2) < 0x1E) {
             const uint32_t lead = (lhs[p - 1] & 0x1Fu) << 6;
             return {lead | (x & 0x3Fu), lead | (y & 0x3Fu), p - 1};
         }
@@ -126,23 +126,23 @@ struct two_byte_pair {
 }
 
 // Where the characters that hold byte p begin, in UTF-8 texts that are
-// the same from the boundary from up to p: at p when neither byte there
+// the same up to p: at p when neither byte there
 // continues a sequence, at the lead byte that both share when both do and
 // it is at most two bytes back (a sequence begins at every byte that is
 // not a continuation byte), else where boundary_before finds.
-[[gnu::always_inline]] inline size_t utf8_start_at(const uint8_t *lhs, const uint8_t *rhs, size_t from, size_t p)
+[[gnu::always_inline]] inline size_t utf8_start_at(const uint8_t *lhs, const uint8_t *rhs, size_t p)
 {
     const bool cx = utf8_continuation(lhs[p]), cy = utf8_continuation(rhs[p]);
     if (!cx && !cy)
         return p;
-    if (cx && cy && p > from) {
+    if (cx && cy && p > 0) {
         size_t q = p - 1;
-        if (q > from && utf8_continuation(lhs[q]))
+        if (q > 0 && utf8_continuation(lhs[q]))
             q--;
         if (!utf8_continuation(lhs[q]))
             return q;
     }
-    return from + utf8_boundary_before(lhs + from, p - from);
+    return utf8_boundary_before(lhs, p);
 }
 
 // The same for three bytes (Hangul, the ideographs, most of the Basic
@@ -160,17 +160,17 @@ constexpr uint32_t utf8_three_byte_cp(uint32_t lead, uint32_t second, uint32_t t
 }
 
 [[gnu::always_inline]] inline two_byte_pair three_byte_characters_at(const uint8_t *lhs, const uint8_t *rhs,
-                                                                      size_t from, size_t p, size_t n)
+                                                                      size_t p, size_t n)
 {
     const uint32_t x = lhs[p], y = rhs[p];
     if (utf8_continuation(uint8_t(x)) && utf8_continuation(uint8_t(y))) {
-        if (p > from) {
+        if (p > 0) {
             const uint32_t before = lhs[p - 1];
             if (utf8_three_byte_prefix(before, x) && utf8_three_byte_prefix(before, y)) {
                 if (p + 1 < n && utf8_continuation(lhs[p + 1]) && utf8_continuation(rhs[p + 1]))
                     return {utf8_three_byte_cp(before, x, lhs[p + 1]), utf8_three_byte_cp(before, y, rhs[p + 1]),
                             p - 1};
-            } else if (p - 1 > from && utf8_three_byte_prefix(lhs[p - 2], before)) {
+            } else if (p > 1 && utf8_three_byte_prefix(lhs[p - 2], before)) {
                 const uint32_t lead = lhs[p - 2];
                 return {utf8_three_byte_cp(lead, before, x), utf8_three_byte_cp(lead, before, y), p - 2};
             }
@@ -209,32 +209,35 @@ template <class Decoding, class TextReader>
     return compare_from<TextReader>(lhs + same, lhs + lhs_len, rhs + same, rhs + rhs_len);
 }
 
-// In UTF-8, past the first difference that neither ASCII nor two-byte
-// characters hold on both sides: ASCII against another character, or
-// three-byte characters, weighed in place, else decoded. Apart, so that
-// the common paths keep their registers.
-// What the three-byte path leaves, decoded.
+// In UTF-8, past a first difference that neither ASCII nor characters of
+// two bytes hold on both sides: characters of three bytes weighed in place
+// (compare_beyond_two_bytes), then ASCII against another character
+// (compare_other_characters), else both decoded (compare_characters_from).
+// Apart, so that the common paths keep their registers.
 template <class Decoding, class TextReader>
 [[gnu::noinline]] int compare_characters_from(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len,
-                                              size_t from, size_t p);
+                                              size_t p);
 
 template <class Decoding, class TextReader>
 [[gnu::noinline]] int compare_beyond_two_bytes(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs,
-                                               size_t rhs_len, size_t from, size_t p);
+                                               size_t rhs_len, size_t p);
 
-// The order of the texts from a boundary of both (from), everything before
-// which compares equal: their first difference after it, cut back to a
-// boundary, and the characters there. Where those differ but weigh the
-// same and are as long ("Apfel" and "apfel" folded), the texts go on from
-// after them (compare_after, which runs this again); the general
-// comparison runs only where a character maps to several codepoints.
 template <class Decoding, class TextReader>
-[[gnu::always_inline]] inline int compare_at(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len,
-                                             size_t from)
+[[gnu::noinline]] int compare_other_characters(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs,
+                                               size_t rhs_len, size_t p);
+
+// The order of the texts from their first difference p, everything before
+// which compares equal (n, the shorter text's length, where there is none;
+// x and y, the bytes at p): the difference cut back to a boundary, and the
+// characters there. Where those differ but weigh the same and are as long
+// ("Apfel" and "apfel" folded), the texts go on from after them
+// (compare_after, which runs this again); the general comparison runs
+// only where a character maps to several codepoints.
+template <class Decoding, class TextReader>
+[[gnu::always_inline]] inline int compare_from_difference(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs,
+                                                          size_t rhs_len, size_t p, uint32_t x, uint32_t y)
 {
     const size_t n = lhs_len < rhs_len ? lhs_len : rhs_len;
-    const difference d = first_difference(lhs + from, rhs + from, n - from);
-    const size_t p = from + d.at;
     constexpr bool utf8 = Decoding::starts_at_every_non_continuation;
     // In UTF-8, p is where both characters begin when neither byte there
     // continues a sequence (every sequence before p ends before such a
@@ -242,7 +245,7 @@ template <class Decoding, class TextReader>
     // sequence short, boundary_before says.
     size_t same = p;
     if (!utf8 || p == n) {
-        same = from + Decoding::boundary_before(lhs + from, p - from);
+        same = Decoding::boundary_before(lhs, p);
         if (same == n)
             return lhs_len == rhs_len ? 0 : lhs_len < rhs_len ? -1 : 1;
         // A sequence that the shorter text cuts short, rarely.
@@ -252,17 +255,17 @@ template <class Decoding, class TextReader>
     // ASCII on both sides: a whole character in every encoding. In UTF-8
     // same is p, and its bytes are at hand.
     if (utf8 || same + Decoding::unit_bytes <= n) {
-        const uint32_t x = utf8 ? d.a : Decoding::unit_at(lhs + same), y = utf8 ? d.b : Decoding::unit_at(rhs + same);
-        if ((x | y) < 0x80) {
+        const uint32_t u = utf8 ? x : Decoding::unit_at(lhs + same), v = utf8 ? y : Decoding::unit_at(rhs + same);
+        if ((u | v) < 0x80) {
             const auto &w = ascii_weight<TextReader>;
-            const int32_t wx = w[x], wy = w[y];
+            const int32_t wx = w[u], wy = w[v];
             if (wx != wy)
                 return (wx > wy) - (wx < wy);
             return compare_after<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, same + Decoding::unit_bytes);
         }
     }
     if constexpr (utf8) {
-        const two_byte_pair c = two_byte_characters_at(lhs, rhs, d.a, d.b, from, p, n);
+        const two_byte_pair c = two_byte_characters_at(lhs, rhs, x, y, p, n);
         if (c.start <= p) {
             const int32_t wu = weight_alone<TextReader>(c.u), wv = weight_alone<TextReader>(c.v);
             if (wu >= 0 && wv >= 0) {
@@ -272,17 +275,126 @@ template <class Decoding, class TextReader>
             }
             return compare_from<TextReader>(lhs + c.start, lhs + lhs_len, rhs + c.start, rhs + rhs_len);
         }
-        return compare_beyond_two_bytes<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, from, p);
+        return compare_beyond_two_bytes<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, p);
     }
     return compare_characters_at<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, same);
 }
 
+// In UTF-8, compare_from_difference apart: what the characters at the
+// first difference do not decide alone (compare_utf8_at).
 template <class Decoding, class TextReader>
-int compare_beyond_two_bytes(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len, size_t from,
-                             size_t p)
+[[gnu::noinline]] int compare_utf8_difference(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len,
+                                              size_t p)
 {
     const size_t n = lhs_len < rhs_len ? lhs_len : rhs_len;
-    // ASCII on one side only, at p ("e" and "\u00E9", and where scripts
+    return compare_from_difference<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, p, p < n ? lhs[p] : 0,
+                                                         p < n ? rhs[p] : 0);
+}
+
+// The characters of UTF-8 texts at their first difference p, when each is
+// ASCII or of two bytes and both begin at the same place: their
+// codepoints, and where they begin (past p when they are not such). Both
+// of two bytes after a lead that both share at p - 1; else each at p,
+// ASCII or a lead of two bytes with a continuation byte after it in its
+// own text. x and y are the bytes at p.
+[[gnu::always_inline]] inline two_byte_pair low_characters_at(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs,
+                                                               size_t rhs_len, uint32_t x, uint32_t y, size_t p)
+{
+    if (utf8_continuation(uint8_t(x)) && utf8_continuation(uint8_t(y))) {
+        if (p > 0 && uint8_t(lhs[p - 1] - 0xC2) < 0x1E) {
+            const uint32_t lead = (lhs[p - 1] & 0x1Fu) << 6;
+            return {lead | (x & 0x3Fu), lead | (y & 0x3Fu), p - 1};
+        }
+        return {0, 0, p + 1};
+    }
+    const auto at = [p](const uint8_t *s, size_t len, uint32_t c) -> uint32_t {
+        if (c < 0x80)
+            return c;
+        if (p + 1 < len && utf8_two_byte_at(s + p))
+            return (c & 0x1Fu) << 6 | (s[p + 1] & 0x3Fu);
+        return low_weight_limit;
+    };
+    const uint32_t u = at(lhs, lhs_len, x), v = at(rhs, rhs_len, y);
+    return {u, v, (u | v) < low_weight_limit ? p : p + 1};
+}
+
+// The weight of what the reader makes of a codepoint below U+0800, -1
+// where that is several codepoints.
+template <class TextReader>
+int32_t low_weight_of(uint32_t c)
+{
+    if constexpr (!TextReader::maps)
+        return low_weight[c];
+    else
+        return folded_weight_below_0x800[c];
+}
+
+// compare_at in UTF-8, where p is where both characters begin when
+// neither byte there continues a sequence (every sequence before p ends
+// before such a byte). The common cases inline, with what they need at
+// hand: ASCII on both sides, and characters of two bytes or ASCII that
+// begin at the same place and weigh differently; everything else apart,
+// so that these keep their registers.
+template <class Decoding, class TextReader>
+[[gnu::always_inline]] inline int compare_utf8_at(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs,
+                                                  size_t rhs_len)
+{
+    const size_t n = lhs_len < rhs_len ? lhs_len : rhs_len;
+    const difference d = first_difference(lhs, rhs, n);
+    const size_t p = d.at;
+    if (p == n)
+        return compare_utf8_difference<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, p);
+    if ((d.a | d.b) < 0x80) {
+        const auto &w = ascii_weight<TextReader>;
+        const int32_t wx = w[d.a], wy = w[d.b];
+        if (wx != wy)
+            return wx < wy ? -1 : 1;
+        return compare_after<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, p + 1);
+    }
+    const two_byte_pair c = low_characters_at(lhs, lhs_len, rhs, rhs_len, d.a, d.b, p);
+    if (c.start > p)
+        return compare_beyond_two_bytes<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, p);
+    const int32_t wu = low_weight_of<TextReader>(c.u), wv = low_weight_of<TextReader>(c.v);
+    if (wu != wv && (wu | wv) >= 0)
+        return wu < wv ? -1 : 1;
+    // Alike, or a fold of several codepoints.
+    return compare_utf8_difference<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, p);
+}
+
+// The order of the texts: their first difference, and what
+// compare_from_difference (in UTF-8, compare_utf8_at) makes of it.
+template <class Decoding, class TextReader>
+[[gnu::always_inline]] inline int compare_at(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len)
+{
+    if constexpr (Decoding::starts_at_every_non_continuation) {
+        return compare_utf8_at<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len);
+    } else {
+        const size_t n = lhs_len < rhs_len ? lhs_len : rhs_len;
+        const difference d = first_difference(lhs, rhs, n);
+        return compare_from_difference<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, d.at, d.a, d.b);
+    }
+}
+
+template <class Decoding, class TextReader>
+int compare_beyond_two_bytes(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len, size_t p)
+{
+    // Both in blocks that the reader maps nowhere and that have no weight
+    // of their own (all of Hangul and the ideographs): they weigh in
+    // codepoint order, and they differ. Any other pair apart, so that
+    // this path saves few registers.
+    const size_t n = lhs_len < rhs_len ? lhs_len : rhs_len;
+    const two_byte_pair c = three_byte_characters_at(lhs, rhs, p, n);
+    const auto &plain = plain_block<TextReader>;
+    if (c.start <= p && (plain[c.u >> 8] & plain[c.v >> 8]))
+        return c.u < c.v ? -1 : 1;
+    return compare_other_characters<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, p);
+}
+
+template <class Decoding, class TextReader>
+int compare_other_characters(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len, size_t p)
+{
+    // ASCII on one side only, at p, against a character of more than two
+    // bytes or an ill-formed one ("e" and "\u20AC", and where scripts
     // meet): the other character decoded, both weighed.
     const uint32_t x = lhs[p], y = rhs[p];
     if ((x < 0x80) != (y < 0x80) && !utf8_continuation(uint8_t(x)) && !utf8_continuation(uint8_t(y))) {
@@ -293,41 +405,36 @@ int compare_beyond_two_bytes(const uint8_t *lhs, size_t lhs_len, const uint8_t *
             return (wu > wv) - (wu < wv);
         return compare_from<TextReader>(lhs + p, lhs + lhs_len, rhs + p, rhs + rhs_len);
     }
-    // Both in blocks that the reader maps nowhere and that have no weight
-    // of their own (all of Hangul and the ideographs): they weigh in
-    // codepoint order, and they differ. Any other pair is decoded again
-    // apart, so that this path saves few registers.
-    const two_byte_pair c = three_byte_characters_at(lhs, rhs, from, p, n);
-    const auto &plain = plain_block<TextReader>;
-    if (c.start <= p && (plain[c.u >> 8] & plain[c.v >> 8]))
-        return c.u < c.v ? -1 : 1;
-    return compare_characters_from<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, from, p);
+    return compare_characters_from<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, p);
 }
 
 template <class Decoding, class TextReader>
-int compare_characters_from(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len, size_t from,
-                            size_t p)
+int compare_characters_from(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len, size_t p)
 {
-    return compare_characters_at<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, utf8_start_at(lhs, rhs, from, p));
+    return compare_characters_at<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, utf8_start_at(lhs, rhs, p));
 }
 
-// Apart, as few comparisons need more than their first difference (it
-// calls itself last, a loop).
+// The order of the texts after from, a boundary of both before which they
+// compare equal: that of what follows it, as texts of their own (nothing
+// before a boundary changes how what follows reads), so that the
+// comparison needs no offset to carry. Apart, as few comparisons need
+// more than their first difference (it calls itself last, a loop).
 template <class Decoding, class TextReader>
 int compare_after(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len, size_t from)
 {
-    return compare_at<Decoding, TextReader>(lhs, lhs_len, rhs, rhs_len, from);
+    return compare_at<Decoding, TextReader>(lhs + from, lhs_len - from, rhs + from, rhs_len - from);
 }
 
 }  // namespace coll_detail
 
 // Returns -1, 0 or 1: the order of the texts read with Decoding (a bounded
 // decoding, which says where a sequence may begin: boundary_before) through
-// Reader (exact_reader or fold_reader).
+// Reader (exact_reader or fold_reader). Inline, so that the exported
+// comparator is the comparison itself, not a jump to it.
 template <class Decoding, template <class> class Reader>
-int bounded_coll(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len)
+[[gnu::always_inline]] inline int bounded_coll(const uint8_t *lhs, size_t lhs_len, const uint8_t *rhs, size_t rhs_len)
 {
-    return coll_detail::compare_at<Decoding, Reader<Decoding>>(lhs, lhs_len, rhs, rhs_len, 0);
+    return coll_detail::compare_at<Decoding, Reader<Decoding>>(lhs, lhs_len, rhs, rhs_len);
 }
 
 }  // namespace ky

@@ -54,33 +54,40 @@ inline difference difference_in(uint64_t x, uint64_t y, size_t base)
 }
 
 // The first index below n where a and b differ (n where they do not, its
-// bytes then 0): words of eight bytes, then one word that ends at n and
-// overlaps bytes known to be equal; below eight bytes, the whole text as
-// one word, so that no byte loop and its mispredicted exits are needed.
+// bytes then 0): words of eight bytes, the first apart (most texts that
+// differ differ there, and it needs no count of words), then one word that
+// ends at n and overlaps bytes known to be equal; below eight bytes, the
+// whole text as one word, so that no byte loop and its mispredicted exits
+// are needed.
 [[gnu::always_inline]] inline difference first_difference(const uint8_t *a, const uint8_t *b, size_t n)
 {
     uint64_t x, y;
-    size_t p = 0;
-    for (; n - p >= 8; p += 8) {
-        std::memcpy(&x, a + p, 8);
-        std::memcpy(&y, b + p, 8);
-        if (x != y)
-            return difference_in(x, y, p);
-    }
-    if (p == n)
-        return {n, 0, 0};
     if (n >= 8) {
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y)
+            return difference_in(x, y, 0);
+        size_t p = 8;
+        for (; n - p >= 8; p += 8) {
+            std::memcpy(&x, a + p, 8);
+            std::memcpy(&y, b + p, 8);
+            if (x != y)
+                return difference_in(x, y, p);
+        }
+        if (p == n)
+            return {n, 0, 0};
         std::memcpy(&x, a + n - 8, 8);
         std::memcpy(&y, b + n - 8, 8);
         p = n - 8;
-    } else if (n >= 4) {
-        x = leading_word(a, n), y = leading_word(b, n);
-        p = 0;
-    } else {
-        x = short_word(a, n), y = short_word(b, n);
-        p = 0;
+        return x != y ? difference_in(x, y, p) : difference{n, 0, 0};
     }
-    return x != y ? difference_in(x, y, p) : difference{n, 0, 0};
+    if (n >= 4)
+        x = leading_word(a, n), y = leading_word(b, n);
+    else if (n > 0)
+        x = short_word(a, n), y = short_word(b, n);
+    else
+        return {0, 0, 0};
+    return x != y ? difference_in(x, y, 0) : difference{n, 0, 0};
 }
 
 // The boundary to read from, of two texts whose first p bytes are a's: p

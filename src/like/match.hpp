@@ -20,11 +20,45 @@
 
 namespace ky::like {
 
-// The segment where the text begins.
+// The text's next folded codepoint: an ASCII byte in place where the
+// reader's bytes may be read (reads_terminated_utf8) and nothing of a fold
+// is pending, as the reader would read it (its ASCII mapping, one byte on);
+// else, and at a 0, through the reader. Most texts that a pattern's
+// literals meet are ASCII there, and the reader's own step is a call.
 template <class Text>
-bool match_start(const segment &s, Text &text)
+[[gnu::always_inline]] inline uint32_t next_codepoint(Text &text)
 {
-    for (size_t i = 0; i < s.length; i++) {
+    if constexpr (reads_terminated_utf8<Text>) {
+        const uint8_t b = *text.pos;
+        if (uint8_t(b - 1) < 0x7F && !text.pends()) {
+            text.pos++;
+            return Text::ascii(b);
+        }
+    }
+    return text.next();
+}
+
+// The segment where the text begins: in place while the text is ASCII and
+// nothing of a fold pends (ASCII leaves nothing pending), its position in
+// a register; then through the reader.
+template <class Text>
+[[gnu::always_inline]] inline bool match_start(const segment &s, Text &text)
+{
+    size_t i = 0;
+    if constexpr (reads_terminated_utf8<Text>) {
+        if (!text.pends()) {
+            const uint8_t *p = text.pos;
+            for (; i < s.length; i++, p++) {
+                const uint8_t b = *p;
+                if (uint8_t(b - 1) >= 0x7F)
+                    break;
+                if (s.codepoints[i] != any_one && Text::ascii(b) != s.codepoints[i])
+                    return false;
+            }
+            text.pos = p;
+        }
+    }
+    for (; i < s.length; i++) {
         uint32_t c = text.next();
         if (c == 0 || (s.codepoints[i] != any_one && c != s.codepoints[i]))
             return false;
@@ -39,7 +73,7 @@ template <class Text>
 bool pass_any(size_t length, Text &text)
 {
     for (size_t i = 0; i < length; i++)
-        if (text.next() == 0)
+        if (next_codepoint(text) == 0)
             return false;
     return true;
 }
@@ -61,7 +95,7 @@ bool search_literals(const segment &s, Text &text)
                 return false;
             matched = 1;
         } else {
-            uint32_t u = text.next();
+            uint32_t u = next_codepoint(text);
             if (u == 0)
                 return ends_here;
             assert(matched < length);
@@ -126,7 +160,7 @@ bool search_bits(const segment &s, Text &text)
                 return false;
             u = s.skip.first;
         } else {
-            u = text.next();
+            u = next_codepoint(text);
             if (u == 0)
                 return ends_here;
         }
@@ -147,23 +181,37 @@ bool search(const segment &s, Text &text)
     return search_bits<to_end>(s, text);
 }
 
-// Whether the text that the reader reads matches the pattern. The reader
-// is never read past the 0 that ends its text.
+// The segments after the first, the first matched: each between searched
+// through its first occurrence, the last through to the text's end.
 template <class Text>
-bool matches(const compiled_pattern &p, Text &text)
+[[gnu::noinline]] bool matches_after_start(const compiled_pattern &p, Text &text)
 {
-    assert(p.count >= 1);
     const segment *s = p.segments;
-    if (!match_start(s[0], text))
-        return false;
-    if (p.count == 1)
-        return text.next() == 0;
     for (size_t i = 1; i + 1 < p.count; i++)
         if (!search<false>(s[i], text))
             return false;
     // A '%' that ends the pattern takes the rest of the text.
     const segment &last = s[p.count - 1];
     return last.length == 0 || search<true>(last, text);
+}
+
+// Whether the text that the reader reads matches the pattern. The reader
+// is never read past the 0 that ends its text. The first segment inline,
+// and the pattern that ends after it with a '%' ('abc%', a prefix, which
+// is what a search through an index leaves to LIKE on every row it
+// finds): the rest apart.
+template <class Text>
+[[gnu::always_inline]] inline bool matches(const compiled_pattern &p, Text &text)
+{
+    assert(p.count >= 1);
+    const segment *s = p.segments;
+    if (!match_start(s[0], text))
+        return false;
+    if (p.count == 1)
+        return next_codepoint(text) == 0;
+    if (p.count == 2 && s[1].length == 0)
+        return true;
+    return matches_after_start(p, text);
 }
 
 }  // namespace ky::like

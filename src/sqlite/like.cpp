@@ -64,6 +64,7 @@ void no_release(void *) {}
 struct kept_pattern {
     uint32_t escape;
     size_t host_bytes;  // the pattern's length as the host's LIKE counts it
+    sqlite3 *db;        // the statement's connection, whose limit may change
     ky::like::compiled_pattern pattern;
 };
 
@@ -87,7 +88,8 @@ int like_in_statement(sqlite3_context *ctx, const uint8_t *text, const uint8_t *
         return like(text, text_limit, pattern, escape, text_decoding, decoding, no_allocation, no_release);
     std::byte *room = ky::like::room_in(static_cast<kept_pattern *>(block) + 1);
     ky::like::compiled c = ky::like::compile(pattern, escape, decoding, room, measured.bytes);
-    kept = new (block) kept_pattern{escape, Enc::host_utf8_bytes(pattern, pattern_bytes), c.pattern};
+    kept = new (block)
+        kept_pattern{escape, Enc::host_utf8_bytes(pattern, pattern_bytes), sqlite3_context_db_handle(ctx), c.pattern};
     int result = ky::like::matches(kept->pattern, t);
     // The host may free the block at once: it is not used again here.
     sqlite3_set_auxdata(ctx, 0, kept, sqlite3_free);
@@ -119,13 +121,6 @@ escape_read read_escape(sqlite3_value *v, uint32_t &escape)
     return escape != 0 && after == 0 ? escape_read::one : escape_read::not_one;
 }
 
-// like(P, X [, E]), the host's LIKE in everything but case, and checked in
-// the host's order: a blob on either side gives 0 when the host's build
-// says so; a pattern longer than the connection's LIKE pattern length
-// limit (counted in UTF-8, as the host counts it) is an error, so that one
-// query cannot tie a connection up; an escape that is not one character is
-// an error; a NULL gives NULL. Numbers and blobs are matched as the text
-// the host makes of them, both sides up to their first 0.
 // The text's NULL, or its want of memory (anything else that has no text).
 inline void no_text(sqlite3_context *ctx, sqlite3_value *v)
 {
@@ -133,9 +128,9 @@ inline void no_text(sqlite3_context *ctx, sqlite3_value *v)
         sqlite3_result_error_nomem(ctx);
 }
 
-inline uint64_t pattern_limit(sqlite3_context *ctx)
+inline uint64_t pattern_limit(sqlite3 *db)
 {
-    return uint64_t(sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1));
+    return uint64_t(sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1));
 }
 
 inline void too_complex(sqlite3_context *ctx) { sqlite3_result_error(ctx, "LIKE or GLOB pattern too complex", -1); }
@@ -151,7 +146,7 @@ void like_kept(sqlite3_context *ctx, sqlite3_value *text_value, const kept_patte
         sqlite3_result_int(ctx, 0);
         return;
     }
-    if (kept.host_bytes > pattern_limit(ctx)) {
+    if (kept.host_bytes > pattern_limit(kept.db)) {
         too_complex(ctx);
         return;
     }
@@ -165,15 +160,11 @@ void like_kept(sqlite3_context *ctx, sqlite3_value *text_value, const kept_patte
     sqlite3_result_int(ctx, ky::like::matches(kept.pattern, t));
 }
 
+// like(P, X [, E]) on a statement's first row, or where it keeps no
+// pattern: apart from the rows after it, which need fewer registers.
 template <class Enc>
-void handler(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+[[gnu::noinline]] void like_first(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    if (argc == 2) {
-        if (const auto *kept = static_cast<const kept_pattern *>(sqlite3_get_auxdata(ctx, 0))) {
-            like_kept<Enc>(ctx, argv[1], *kept);
-            return;
-        }
-    }
     if ((sqlite3_value_type(argv[0]) == SQLITE_BLOB || sqlite3_value_type(argv[1]) == SQLITE_BLOB) &&
         blobs_never_match()) {
         sqlite3_result_int(ctx, 0);
@@ -181,7 +172,7 @@ void handler(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     const uint8_t *pattern = Enc::text(argv[0]);
     const size_t pattern_bytes = pattern != nullptr ? size_t(Enc::bytes(argv[0])) : 0;
-    const uint64_t limit = pattern_limit(ctx);
+    const uint64_t limit = pattern_limit(sqlite3_context_db_handle(ctx));
     // In UTF-8 the pattern takes at most half as many bytes again as in
     // UTF-16, so most patterns need not be counted.
     if (pattern_bytes * uint64_t(3) / 2 > limit && Enc::host_utf8_bytes(pattern, pattern_bytes) > limit) {
@@ -215,6 +206,25 @@ void handler(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_error_nomem(ctx);
     else
         sqlite3_result_int(ctx, matched);
+}
+
+// like(P, X [, E]), the host's LIKE in everything but case, and checked in
+// the host's order: a blob on either side gives 0 when the host's build
+// says so; a pattern longer than the connection's LIKE pattern length
+// limit (counted in UTF-8, as the host counts it) is an error, so that one
+// query cannot tie a connection up; an escape that is not one character is
+// an error; a NULL gives NULL. Numbers and blobs are matched as the text
+// the host makes of them, both sides up to their first 0.
+template <class Enc>
+void handler(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc == 2) {
+        if (const auto *kept = static_cast<const kept_pattern *>(sqlite3_get_auxdata(ctx, 0))) {
+            like_kept<Enc>(ctx, argv[1], *kept);
+            return;
+        }
+    }
+    like_first<Enc>(ctx, argc, argv);
 }
 
 }  // namespace
