@@ -696,6 +696,29 @@ TEST(Normalize, NullTextAndUnknownForm)
 // At every capacity the output is the longest prefix of whole characters
 // that fits, then the terminator if it fits, and nothing past cap is
 // written.
+void check_every_capacity(const std::string &x)
+{
+    kytest::heap_text in(kytest::utf8(x));
+    for (int f : forms) {
+        const std::string full = normalize(x, f);
+        for (size_t cap = 0; cap <= full.size() + 1; cap++) {
+            std::unique_ptr<uint8_t[]> out(new uint8_t[cap ? cap : 1]);
+            std::memset(out.get(), 0xAA, cap ? cap : 1);
+            ASSERT_EQ(ky_utf8_normalize(cap ? out.get() : nullptr, cap, in.data(), in.size(), f), full.size());
+            size_t whole = std::min(cap, full.size());
+            while (whole < full.size() && whole > 0 && (uint8_t(full[whole]) & 0xC0) == 0x80)
+                whole--;
+            ASSERT_EQ(std::string(reinterpret_cast<char *>(out.get()), whole), full.substr(0, whole))
+                << "cap " << cap << " of " << hex_of(x);
+            if (cap > whole) {
+                ASSERT_EQ(out[whole], 0) << "the terminator, cap " << cap;
+            }
+            for (size_t i = whole + 1; i < cap; i++)
+                ASSERT_EQ(out[i], 0xAA) << "written past the result, cap " << cap;
+        }
+    }
+}
+
 TEST(Normalize, EveryCapacity)
 {
     std::mt19937 rng(7);
@@ -703,27 +726,41 @@ TEST(Normalize, EveryCapacity)
                                       "\u1E9B\u0323 \uFB01 \u0958"};
     for (int i = 0; i < 30; i++)
         texts.push_back(random_text(rng, 20));
-    for (const std::string &x : texts) {
-        kytest::heap_text in(kytest::utf8(x));
-        for (int f : forms) {
-            const std::string full = normalize(x, f);
-            for (size_t cap = 0; cap <= full.size() + 1; cap++) {
-                std::unique_ptr<uint8_t[]> out(new uint8_t[cap ? cap : 1]);
-                std::memset(out.get(), 0xAA, cap ? cap : 1);
-                ASSERT_EQ(ky_utf8_normalize(cap ? out.get() : nullptr, cap, in.data(), in.size(), f), full.size());
-                size_t whole = std::min(cap, full.size());
-                while (whole < full.size() && whole > 0 && (uint8_t(full[whole]) & 0xC0) == 0x80)
-                    whole--;
-                ASSERT_EQ(std::string(reinterpret_cast<char *>(out.get()), whole), full.substr(0, whole))
-                    << "cap " << cap << " of " << hex_of(x);
-                if (cap > whole) {
-                    ASSERT_EQ(out[whole], 0) << "the terminator, cap " << cap;
+    for (const std::string &x : texts)
+        check_every_capacity(x);
+}
+
+// Runs of Hangul syllables (with and without a trailing consonant), which
+// the decomposed forms write a run at a time, at every place of the blocks
+// and running past them, before what lets the last be written so or not (a
+// mark, which NFC and NFD order with its jamo), and cut short: the model's
+// results, at every capacity.
+TEST(Normalize, RunsOfSyllablesAtEveryOffset)
+{
+    const auto &model = kytest::normalize_model::get();
+    const std::string syllables[] = {"\uAC00", "\uAC01", "\uB098", "\uD7A3", "\uD7A2"};
+    const std::string afters[] = {"", "a", "\u0301", "\u0334", "\u11A8", "\u1161", "\xE0\x80", "\xEA\xB0",
+                                  "\u0439", "\uAC00\u0301", "\xEA\xB0\x80\x80"};
+    std::mt19937 rng(44);
+    std::uniform_int_distribution<size_t> pick(0, std::size(syllables) - 1);
+    for (const std::string filler : {"a", "\u0436"})
+        for (size_t before = 0; before < 40; before++)
+            for (size_t run = 1; run <= 12; run++)
+                for (const std::string &after : afters) {
+                    std::string x;
+                    while (x.size() < before)
+                        x += filler;
+                    for (size_t i = 0; i < run; i++)
+                        x += syllables[pick(rng)];
+                    x += after;
+                    for (int f = 0; f < 4; f++) {
+                        const std::string expected = model.normalize_bytes(x, forms[f]);
+                        ASSERT_EQ(normalize(x, forms[f]), expected) << form_names[f] << " of " << hex_of(x);
+                        ASSERT_EQ(is_normalized(x, forms[f]), expected == x) << form_names[f] << " of " << hex_of(x);
+                    }
+                    if (before % 7 == 0 && run % 5 == 1)
+                        check_every_capacity(x);
                 }
-                for (size_t i = whole + 1; i < cap; i++)
-                    ASSERT_EQ(out[i], 0xAA) << "written past the result, cap " << cap;
-            }
-        }
-    }
 }
 
 }  // namespace
