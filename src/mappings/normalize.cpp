@@ -51,12 +51,18 @@ struct utf16_text {
     }
 };
 
-// A copy of n bytes, short ones without a call: two overlapping moves of
-// the widest size that fits.
+// A copy of n bytes, short ones (words, names) without a call: two
+// overlapping moves of the widest size that fits.
 inline void copy(uint8_t *to, const uint8_t *from, size_t n)
 {
-    if (n >= 16) {
+    if (n > 32) {
         std::memcpy(to, from, n);
+    } else if (n >= 16) {
+        uint8_t a[16], b[16];
+        std::memcpy(a, from, 16);
+        std::memcpy(b, from + n - 16, 16);
+        std::memcpy(to, a, 16);
+        std::memcpy(to + n - 16, b, 16);
     } else if (n >= 8) {
         uint64_t a, b;
         std::memcpy(&a, from, 8);
@@ -269,6 +275,15 @@ template <form F, class Text>
     return 1;
 }
 
+// The text from p on, past the blocks: out is the caller's copy, so that
+// the caller's own stays in registers.
+template <form F, class Text>
+[[gnu::noinline]] size_t normalize_rest(writer<Text> out, const uint8_t *p, const uint8_t *end)
+{
+    normalize_from<F, Text>(p, end, out);
+    return out.out.finish();
+}
+
 // Any text: the blocks first, for text that needs nothing else (the common
 // case); the rest out of line.
 template <form F, class Text>
@@ -295,8 +310,7 @@ template <form F, class Text>
         }
     }
 #endif
-    normalize_from<F, Text>(p, end, out);
-    return out.out.finish();
+    return normalize_rest<F, Text>(out, p, end);
 }
 
 #if defined(KY_X86)
