@@ -486,6 +486,108 @@ TEST(Normalize, EveryCodepointAtTheEdgesOfWideBlocks)
     }
 }
 
+// ---- Short texts, told in one block of 32 bytes ---------------------------
+
+// The codepoints at the edges of what the one-block test tells by a lead
+// and its second byte: for every lead and every second byte that may follow
+// it, the first and the last codepoint the two begin; and the edges of
+// ASCII.
+std::vector<uint32_t> codepoints_at_the_edges_of_second_bytes()
+{
+    std::vector<uint32_t> cps = {0x00, 0x01, 0x7E, 0x7F};
+    for (uint32_t b0 = 0xC2; b0 <= 0xF4; b0++) {
+        const ky::utf8_lead l = ky::utf8_lead_of(uint8_t(b0));
+        const uint32_t shift = 6 * (l.length - 2u);
+        for (uint32_t b1 = l.second_low; b1 <= l.second_high; b1++) {
+            const uint32_t first = ((b0 & (0x7Fu >> l.length)) << 6 | (b1 & 0x3F)) << shift;
+            cps.push_back(first);
+            if (shift != 0)
+                cps.push_back(first + (uint32_t(1) << shift) - 1);
+        }
+    }
+    return cps;
+}
+
+// x, and x without its last byte, both ways.
+void expect_same_both_ways_and_cut(const std::string &x)
+{
+    expect_same_both_ways(x);
+    if (!x.empty() && uint8_t(x.back()) >= 0x80)
+        expect_same_both_ways(x.substr(0, x.size() - 1));
+}
+
+// Every codepoint at the edges of the second bytes, at the end and at the
+// start of texts of every length up to two bytes past the block (so at
+// every place of the groups of four bytes that the block is loaded by,
+// and cut short by the text's end), after and before ASCII and two-byte
+// letters; every codepoint at the end and the start of a text of a whole
+// block and one byte more; every byte at every place of texts of every
+// length: the same answers with the one-block test as without it.
+TEST(Normalize, ShortTextsAgreeWithTheNarrowPass)
+{
+    SKIP_WITHOUT_AVX2();
+    const size_t longest = nz::short_max + 2;
+    for (size_t length = 1; length <= longest; length++)
+        for (size_t at = 0; at < length; at++)
+            for (uint32_t b = 0; b < 0x100; b++) {
+                std::string x(length, 'b');
+                x[at] = char(b);
+                expect_same_both_ways(x);
+            }
+    for (const uint32_t cp : codepoints_at_the_edges_of_second_bytes()) {
+        const std::string c = utf8_of(std::u32string(1, char32_t(cp)));
+        for (const std::string filler : {"b", "\u0436"})
+            for (size_t length = c.size(); length <= longest; length++) {
+                std::string around;
+                while (around.size() + filler.size() <= length - c.size())
+                    around += filler;
+                around.append(length - c.size() - around.size(), 'b');
+                expect_same_both_ways_and_cut(around + c);
+                expect_same_both_ways_and_cut(c + around);
+            }
+    }
+    for (uint32_t cp = 0x80; cp < 0x110000; cp += cp < 0x10000 ? 1 : 0x40) {
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            continue;
+        const std::string c = utf8_of(std::u32string(1, char32_t(cp)));
+        for (size_t length : {nz::short_max, nz::short_max + 1}) {
+            expect_same_both_ways_and_cut(std::string(length - c.size(), 'b') + c);
+            expect_same_both_ways(c + std::string(length - c.size(), 'b'));
+        }
+    }
+}
+
+// Random texts of every short length, of letters the one-block test passes,
+// what stops it and ill-formed pieces, and random bytes: the same answers
+// with the one-block test as without it, and the plain model's.
+TEST(Normalize, ShortRandomTextsAgreeWithTheNarrowPassAndTheModel)
+{
+    SKIP_WITHOUT_AVX2();
+    const auto &model = kytest::normalize_model::get();
+    const std::string pieces[] = {
+        "a", "Z", std::string("\0", 1), "\u00E9", "\u0101", "\u0386", "\u03AC", "\u0436", "\u0439", "\u0491",
+        "\uAC00", "\uB098", "\uD7A3", "\u4E00", "\U0001F600", "\u0301", "\u0387", "\u0483", "\u2126", "\u1100",
+        "\u11A8", "\U0001D15E", "\x80", "\xC0\x80", "\xC2", "\xE0\x80", "\xED\xA0\x80", "\xF0\x9F", "\xF4\x90", "\xFF",
+    };
+    std::mt19937 rng(33);
+    std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1), length(0, nz::short_max + 2);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int i = 0; i < 30000; i++) {
+        std::string x;
+        const size_t n = length(rng);
+        while (x.size() < n)
+            x += i % 4 == 0 ? std::string(1, char(byte(rng))) : pieces[pick(rng)];
+        if (x.size() > n && i % 2 == 0)
+            x.resize(n);  // every length, sequences cut at the end
+        expect_same_both_ways(x);
+        for (int f = 0; f < 4 && i % 5 == 0; f++) {
+            const std::string expected = model.normalize_bytes(x, forms[f]);
+            ASSERT_EQ(normalize(x, forms[f]), expected) << form_names[f] << " of " << hex_of(x);
+            ASSERT_EQ(is_normalized(x, forms[f]), expected == x) << form_names[f] << " of " << hex_of(x);
+        }
+    }
+}
+
 // ---- Runs of non-starters longer than the normalizer holds ---------------
 
 TEST(Normalize, LongRunsOfMarksAreExact)
@@ -594,6 +696,29 @@ TEST(Normalize, NullTextAndUnknownForm)
 // At every capacity the output is the longest prefix of whole characters
 // that fits, then the terminator if it fits, and nothing past cap is
 // written.
+void check_every_capacity(const std::string &x)
+{
+    kytest::heap_text in(kytest::utf8(x));
+    for (int f : forms) {
+        const std::string full = normalize(x, f);
+        for (size_t cap = 0; cap <= full.size() + 1; cap++) {
+            std::unique_ptr<uint8_t[]> out(new uint8_t[cap ? cap : 1]);
+            std::memset(out.get(), 0xAA, cap ? cap : 1);
+            ASSERT_EQ(ky_utf8_normalize(cap ? out.get() : nullptr, cap, in.data(), in.size(), f), full.size());
+            size_t whole = std::min(cap, full.size());
+            while (whole < full.size() && whole > 0 && (uint8_t(full[whole]) & 0xC0) == 0x80)
+                whole--;
+            ASSERT_EQ(std::string(reinterpret_cast<char *>(out.get()), whole), full.substr(0, whole))
+                << "cap " << cap << " of " << hex_of(x);
+            if (cap > whole) {
+                ASSERT_EQ(out[whole], 0) << "the terminator, cap " << cap;
+            }
+            for (size_t i = whole + 1; i < cap; i++)
+                ASSERT_EQ(out[i], 0xAA) << "written past the result, cap " << cap;
+        }
+    }
+}
+
 TEST(Normalize, EveryCapacity)
 {
     std::mt19937 rng(7);
@@ -601,27 +726,41 @@ TEST(Normalize, EveryCapacity)
                                       "\u1E9B\u0323 \uFB01 \u0958"};
     for (int i = 0; i < 30; i++)
         texts.push_back(random_text(rng, 20));
-    for (const std::string &x : texts) {
-        kytest::heap_text in(kytest::utf8(x));
-        for (int f : forms) {
-            const std::string full = normalize(x, f);
-            for (size_t cap = 0; cap <= full.size() + 1; cap++) {
-                std::unique_ptr<uint8_t[]> out(new uint8_t[cap ? cap : 1]);
-                std::memset(out.get(), 0xAA, cap ? cap : 1);
-                ASSERT_EQ(ky_utf8_normalize(cap ? out.get() : nullptr, cap, in.data(), in.size(), f), full.size());
-                size_t whole = std::min(cap, full.size());
-                while (whole < full.size() && whole > 0 && (uint8_t(full[whole]) & 0xC0) == 0x80)
-                    whole--;
-                ASSERT_EQ(std::string(reinterpret_cast<char *>(out.get()), whole), full.substr(0, whole))
-                    << "cap " << cap << " of " << hex_of(x);
-                if (cap > whole) {
-                    ASSERT_EQ(out[whole], 0) << "the terminator, cap " << cap;
+    for (const std::string &x : texts)
+        check_every_capacity(x);
+}
+
+// Runs of Hangul syllables (with and without a trailing consonant), which
+// the decomposed forms write a run at a time, at every place of the blocks
+// and running past them, before what lets the last be written so or not (a
+// mark, which NFC and NFD order with its jamo), and cut short: the model's
+// results, at every capacity.
+TEST(Normalize, RunsOfSyllablesAtEveryOffset)
+{
+    const auto &model = kytest::normalize_model::get();
+    const std::string syllables[] = {"\uAC00", "\uAC01", "\uB098", "\uD7A3", "\uD7A2"};
+    const std::string afters[] = {"", "a", "\u0301", "\u0334", "\u11A8", "\u1161", "\xE0\x80", "\xEA\xB0",
+                                  "\u0439", "\uAC00\u0301", "\xEA\xB0\x80\x80"};
+    std::mt19937 rng(44);
+    std::uniform_int_distribution<size_t> pick(0, std::size(syllables) - 1);
+    for (const std::string filler : {"a", "\u0436"})
+        for (size_t before = 0; before < 40; before++)
+            for (size_t run = 1; run <= 12; run++)
+                for (const std::string &after : afters) {
+                    std::string x;
+                    while (x.size() < before)
+                        x += filler;
+                    for (size_t i = 0; i < run; i++)
+                        x += syllables[pick(rng)];
+                    x += after;
+                    for (int f = 0; f < 4; f++) {
+                        const std::string expected = model.normalize_bytes(x, forms[f]);
+                        ASSERT_EQ(normalize(x, forms[f]), expected) << form_names[f] << " of " << hex_of(x);
+                        ASSERT_EQ(is_normalized(x, forms[f]), expected == x) << form_names[f] << " of " << hex_of(x);
+                    }
+                    if (before % 7 == 0 && run % 5 == 1)
+                        check_every_capacity(x);
                 }
-                for (size_t i = whole + 1; i < cap; i++)
-                    ASSERT_EQ(out[i], 0xAA) << "written past the result, cap " << cap;
-            }
-        }
-    }
 }
 
 }  // namespace

@@ -51,12 +51,18 @@ struct utf16_text {
     }
 };
 
-// A copy of n bytes, short ones without a call: two overlapping moves of
-// the widest size that fits.
+// A copy of n bytes, short ones (words, names) without a call: two
+// overlapping moves of the widest size that fits.
 inline void copy(uint8_t *to, const uint8_t *from, size_t n)
 {
-    if (n >= 16) {
+    if (n > 32) {
         std::memcpy(to, from, n);
+    } else if (n >= 16) {
+        uint8_t a[16], b[16];
+        std::memcpy(a, from, 16);
+        std::memcpy(b, from + n - 16, 16);
+        std::memcpy(to, a, 16);
+        std::memcpy(to + n - 16, b, 16);
     } else if (n >= 8) {
         uint64_t a, b;
         std::memcpy(&a, from, 8);
@@ -269,10 +275,19 @@ template <form F, class Text>
     return 1;
 }
 
-// The entry points: the blocks first, in a small function, for text that
-// needs nothing else (the common case, often short); the rest out of line.
+// The text from p on, past the blocks: out is the caller's copy, so that
+// the caller's own stays in registers.
 template <form F, class Text>
-[[gnu::noinline, gnu::flatten]] size_t normalize_text(uint8_t *dst, size_t cap, const uint8_t *text, size_t len)
+[[gnu::noinline]] size_t normalize_rest(writer<Text> out, const uint8_t *p, const uint8_t *end)
+{
+    normalize_from<F, Text>(p, end, out);
+    return out.out.finish();
+}
+
+// Any text: the blocks first, for text that needs nothing else (the common
+// case); the rest out of line.
+template <form F, class Text>
+[[gnu::noinline, gnu::flatten]] size_t normalize_long(uint8_t *dst, size_t cap, const uint8_t *text, size_t len)
 {
     writer<Text> out{{dst, cap}};
     const uint8_t *p = text, *end = ky::bound_of(text, len);
@@ -295,12 +310,42 @@ template <form F, class Text>
         }
     }
 #endif
-    normalize_from<F, Text>(p, end, out);
+    return normalize_rest<F, Text>(out, p, end);
+}
+
+#if defined(KY_X86)
+// A text of one block (1 to short_max bytes): copied as it is when the
+// block test passes it, else normalized as any text.
+template <form F, class Text>
+[[gnu::noinline, gnu::target("avx2")]] size_t normalize_short(uint8_t *dst, size_t cap, const uint8_t *text, size_t len)
+{
+    if (!short_kept<F>(text, len))
+        return normalize_long<F, Text>(dst, cap, text, len);
+    writer<Text> out{{dst, cap}};
+    out.span(text, text + len);
     return out.out.finish();
+}
+#endif
+
+// The entry points: a short text (a word, a name) told in one block where
+// the processor has AVX2, before anything else is set up.
+template <form F, class Text>
+[[gnu::noinline]] size_t normalize_text(uint8_t *dst, size_t cap, const uint8_t *text, size_t len)
+{
+#if defined(KY_X86)
+    // Not for the decomposed forms, which change most short texts outside
+    // ASCII that they do not keep whole (accented letters, Hangul): their
+    // blocks write the decompositions as they pass.
+    if constexpr (Text::ascii_bytes && composed(F)) {
+        if (len - 1 < short_max && wide_blocks)  // 1 to short_max bytes
+            return normalize_short<F, Text>(dst, cap, text, len);
+    }
+#endif
+    return normalize_long<F, Text>(dst, cap, text, len);
 }
 
 template <form F, class Text>
-[[gnu::noinline, gnu::flatten]] int is_normalized_text(const uint8_t *text, size_t len)
+[[gnu::noinline, gnu::flatten]] int is_normalized_long(const uint8_t *text, size_t len)
 {
     const uint8_t *p = text, *end = ky::bound_of(text, len);
 #if defined(__SSE2__)
@@ -310,6 +355,26 @@ template <form F, class Text>
     }
 #endif
     return is_normalized_from<F, Text>(p, end);
+}
+
+#if defined(KY_X86)
+template <form F, class Text>
+[[gnu::noinline, gnu::target("avx2")]] int is_normalized_short(const uint8_t *text, size_t len)
+{
+    return short_kept<F>(text, len) ? 1 : is_normalized_long<F, Text>(text, len);
+}
+#endif
+
+template <form F, class Text>
+[[gnu::noinline]] int is_normalized_text(const uint8_t *text, size_t len)
+{
+#if defined(KY_X86)
+    if constexpr (Text::ascii_bytes) {
+        if (len - 1 < short_max && wide_blocks)  // 1 to short_max bytes
+            return is_normalized_short<F, Text>(text, len);
+    }
+#endif
+    return is_normalized_long<F, Text>(text, len);
 }
 
 template <class Text>

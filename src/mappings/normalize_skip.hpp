@@ -35,8 +35,8 @@ constexpr std::array<uint64_t, 32> kept_below_0800 = [] {
     return bits;
 }();
 
-static_assert(table_bytes + 4 * (sizeof kept_below_0800<form::nfc> + wide_table_bytes) + sizeof lead_high +
-                      sizeof quarter <
+static_assert(table_bytes + 4 * (sizeof kept_below_0800<form::nfc> + wide_table_bytes) + sizeof lead_high_and_quarter +
+                      sizeof wide_constants <
                   40 * 1024,
               "the normalization tables, with what is made from them, stay under 40 KB");
 

@@ -10,12 +10,16 @@
 // that does not pass, at a character's start, and leaves that block to the
 // narrower pass (normalize_skip.hpp), which reaches the same verdicts one
 // character at a time: so the wide pass decides nothing, it only moves
-// faster over what the narrow one would pass.
+// faster over what the narrow one would pass. A text of at most 32 bytes
+// (a word, a name) is tested as one block, loaded without a byte past its
+// end, before anything else is set up: the entry points return at once when
+// it passes.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "encodings/cpu_features.hpp"
 #include "encodings/sequence.hpp"
@@ -106,12 +110,14 @@ struct wide_plan {
 };
 
 // Bit (high - 0xC) for the leads' high nibbles C to F; bit 4 for every other
-// byte, which accepted holds for every low nibble.
-constexpr uint8_t lead_high[16] = {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
-                                   0x10, 0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08};
-// The bits of the second byte's quarter (80, 90, A0, B0) in each guard's
-// four, none for bytes that follow no lead.
-constexpr uint8_t quarter[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0x11, 0x22, 0x44, 0x88, 0, 0, 0, 0};
+// byte, which accepted holds for every low nibble. Then the bits of the
+// second byte's quarter (80, 90, A0, B0) in each guard's four, none for
+// bytes that follow no lead.
+constexpr uint8_t lead_high_and_quarter[32] = {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
+                                               0x10, 0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08,
+                                               0,    0,    0,    0,    0,    0,    0,    0,
+                                               0x11, 0x22, 0x44, 0x88, 0,    0,    0,    0};
+constexpr const uint8_t *lead_high = lead_high_and_quarter, *quarter = lead_high_and_quarter + 16;
 
 template <form F>
 constexpr wide_plan wide_plan_of()
@@ -189,20 +195,43 @@ template <int N>
     return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(v, v, 0x08), 16 - N);
 }
 
+// The bytes the block test compares with, each in all 32 places.
+struct wide_bytes {
+    alignas(32) uint8_t nibble[32];
+    alignas(32) uint8_t bit7[32];
+    alignas(32) uint8_t after_c0[32];
+    alignas(32) uint8_t after_e0[32];
+    alignas(32) uint8_t after_f0[32];
+    alignas(32) uint8_t cut[32];  // a lead whose sequence would run past the block's last byte
+};
+constexpr wide_bytes wide_bytes_of()
+{
+    wide_bytes b{};
+    for (size_t i = 0; i < 32; i++) {
+        b.nibble[i] = 0x0F;
+        b.bit7[i] = 0x80;
+        b.after_c0[i] = 0xC0 - 0x80;
+        b.after_e0[i] = 0xE0 - 0x80;
+        b.after_f0[i] = 0xF0 - 0x80;
+        b.cut[i] = i == 29 ? 0xF0 - 1 : i == 30 ? 0xE0 - 1 : i == 31 ? 0xC0 - 1 : 0xFF;
+    }
+    return b;
+}
+inline constexpr wide_bytes wide_constants = wide_bytes_of();
+
+// The values of the block test, held in registers: made once, before a
+// loop over blocks.
 template <form F>
-struct wide_test {
-    __m256i accepted, lead_high, quarter, nibble, low_bits, bit7, after_c0, after_e0, after_f0, cut;
+struct held_values {
+    __m256i accepted, lead_high, quarter, nibble, bit7, after_c0, after_e0, after_f0, cut;
     __m256i guard_low[guard_tables], guard_high[guard_tables], seconds[guard_tables];
 
-    [[gnu::target("avx2")]] wide_test()
+    [[gnu::target("avx2")]] held_values()
         : accepted(table32(wide<F>.accepted)), lead_high(table32(ky::normalization::lead_high)),
-          quarter(table32(ky::normalization::quarter)), nibble(_mm256_set1_epi8(0x0F)),
-          low_bits(_mm256_set1_epi8(0x7F)), bit7(_mm256_set1_epi8(char(0x80))),
-          after_c0(_mm256_set1_epi8(char(0xC0 - 0x80))), after_e0(_mm256_set1_epi8(char(0xE0 - 0x80))),
-          after_f0(_mm256_set1_epi8(char(0xF0 - 0x80))),
-          // A lead whose sequence would run past the last byte of the block.
-          cut(_mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                               -1, -1, -1, -1, -1, -1, -1, -1, char(0xF0 - 1), char(0xE0 - 1), char(0xC0 - 1)))
+          quarter(table32(ky::normalization::quarter)), nibble(load(wide_constants.nibble)),
+          bit7(load(wide_constants.bit7)), after_c0(load(wide_constants.after_c0)),
+          after_e0(load(wide_constants.after_e0)), after_f0(load(wide_constants.after_f0)),
+          cut(load(wide_constants.cut))
     {
         for (size_t t = 0; t < guard_tables; t++) {
             guard_low[t] = table32(wide<F>.guard_low[t]);
@@ -210,6 +239,60 @@ struct wide_test {
             seconds[t] = table32(wide<F>.seconds[t]);
         }
     }
+    [[gnu::target("avx2")]] static __m256i load(const uint8_t *b)
+    {
+        return _mm256_load_si256(reinterpret_cast<const __m256i *>(b));
+    }
+};
+
+// A value of the block test read from memory where it is used, for a single
+// block: made first, the values would wait for their making, and spill.
+struct read_bytes {
+    const uint8_t *at;
+    [[gnu::target("avx2")]] operator __m256i() const
+    {
+        return _mm256_load_si256(reinterpret_cast<const __m256i *>(at));
+    }
+};
+struct read_table {
+    const uint8_t *at;
+    [[gnu::target("avx2")]] operator __m256i() const { return table32(at); }
+};
+
+// Where p points, hidden from the compiler: it reads what is there, rather
+// than making the values it would know from immediates (two or three
+// instructions each).
+template <class T>
+inline const T *opaque(const T *p)
+{
+    __asm__("" : "+r"(p));
+    return p;
+}
+
+template <form F>
+struct values_in_memory {
+    const wide_plan *w = opaque(&wide<F>);
+    const wide_bytes *b = opaque(&wide_constants);
+    const uint8_t *lead_high_quarter = opaque(lead_high_and_quarter);
+    read_table accepted{w->accepted}, lead_high{lead_high_quarter}, quarter{lead_high_quarter + 16};
+    read_bytes nibble{b->nibble}, bit7{b->bit7}, after_c0{b->after_c0}, after_e0{b->after_e0},
+        after_f0{b->after_f0}, cut{b->cut};
+    read_table guard_low[guard_tables], guard_high[guard_tables], seconds[guard_tables];
+
+    values_in_memory()
+    {
+        for (size_t t = 0; t < guard_tables; t++) {
+            guard_low[t] = {w->guard_low[t]};
+            guard_high[t] = {w->guard_high[t]};
+            seconds[t] = {w->seconds[t]};
+        }
+    }
+};
+
+// The block test over its values V: held_values or values_in_memory.
+template <form F, class V = held_values<F>>
+struct wide_test {
+    V k;
 
     // Nonzero where the block v (v1, v2, v3: the bytes one, two and three
     // back from each) holds something the pass must stop at: a byte where a
@@ -218,33 +301,72 @@ struct wide_test {
     // after which the form does not keep everything.
     [[gnu::target("avx2")]] __m256i stops(__m256i v, __m256i v1, __m256i v2, __m256i v3) const
     {
-        const __m256i wanted12 = _mm256_or_si256(_mm256_subs_epu8(v1, after_c0), _mm256_subs_epu8(v2, after_e0));
-        const __m256i wanted = _mm256_or_si256(wanted12, _mm256_subs_epu8(v3, after_f0));
+        const __m256i wanted12 = _mm256_or_si256(_mm256_subs_epu8(v1, k.after_c0), _mm256_subs_epu8(v2, k.after_e0));
+        const __m256i wanted = _mm256_or_si256(wanted12, _mm256_subs_epu8(v3, k.after_f0));
         const __m256i continuation = _mm256_andnot_si256(_mm256_slli_epi16(v, 1), v);  // 80..BF: bit 7
-        const __m256i counted = _mm256_and_si256(_mm256_xor_si256(wanted, continuation), bit7);
-        const __m256i low1 = _mm256_and_si256(v1, nibble);
-        const __m256i high1 = _mm256_and_si256(_mm256_srli_epi16(v1, 4), nibble);
-        const __m256i low = _mm256_and_si256(v, nibble);
-        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+        const __m256i counted = _mm256_and_si256(_mm256_xor_si256(wanted, continuation), k.bit7);
+        const __m256i low1 = _mm256_and_si256(v1, k.nibble);
+        const __m256i high1 = _mm256_and_si256(_mm256_srli_epi16(v1, 4), k.nibble);
+        const __m256i low = _mm256_and_si256(v, k.nibble);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), k.nibble);
         const __m256i lead_ok =
-            _mm256_and_si256(_mm256_shuffle_epi8(accepted, low1), _mm256_shuffle_epi8(lead_high, high1));
+            _mm256_and_si256(_mm256_shuffle_epi8(k.accepted, low1), _mm256_shuffle_epi8(k.lead_high, high1));
         __m256i guarded = _mm256_setzero_si256();
         for (size_t t = 0; t < wide<F>.tables; t++) {
-            const __m256i guard = _mm256_and_si256(_mm256_shuffle_epi8(guard_low[t], low1),
-                                                   _mm256_shuffle_epi8(guard_high[t], high1));
-            guarded = _mm256_or_si256(guarded, _mm256_and_si256(guard, _mm256_shuffle_epi8(seconds[t], low)));
+            const __m256i guard = _mm256_and_si256(_mm256_shuffle_epi8(k.guard_low[t], low1),
+                                                   _mm256_shuffle_epi8(k.guard_high[t], high1));
+            guarded = _mm256_or_si256(guarded, _mm256_and_si256(guard, _mm256_shuffle_epi8(k.seconds[t], low)));
         }
-        guarded = _mm256_and_si256(guarded, _mm256_shuffle_epi8(quarter, high));
+        guarded = _mm256_and_si256(guarded, _mm256_shuffle_epi8(k.quarter, high));
         return _mm256_or_si256(_mm256_or_si256(counted, guarded), _mm256_cmpeq_epi8(lead_ok, _mm256_setzero_si256()));
     }
     // The same for the text's last block, where no sequence may be cut.
     [[gnu::target("avx2")]] __m256i last_stops(__m256i v, __m256i v1, __m256i v2, __m256i v3) const
     {
-        return _mm256_or_si256(stops(v, v1, v2, v3), _mm256_subs_epu8(v, cut));
+        return _mm256_or_si256(stops(v, v1, v2, v3), _mm256_subs_epu8(v, k.cut));
     }
 };
 
 [[gnu::target("avx2")]] inline bool any(__m256i v) { return !_mm256_testz_si256(v, v); }
+
+// ---- A short text in one block -------------------------------------------------
+
+// The longest text the quick check tells in one block, as it is.
+constexpr size_t short_max = 32;
+
+// The n bytes at p (1 <= n <= short_max), then zeros: the whole groups of
+// four bytes through a masked load (which reads none of the groups it
+// leaves), the last n % 4 from the four bytes that end the text, or below
+// four bytes from the first, the middle and the last.
+[[gnu::target("avx2")]] inline __m256i short_block32(const uint8_t *p, size_t n)
+{
+    const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i whole_groups = _mm256_set1_epi32(int(n / 4));
+    uint32_t tail;
+    if (n >= 4) {
+        uint32_t last;
+        std::memcpy(&last, p + n - 4, 4);
+        tail = uint32_t(uint64_t(last) >> (8 * (4 - n % 4)));
+    } else {
+        tail = uint32_t(p[0]) | uint32_t(p[n / 2]) << (8 * (n / 2)) | uint32_t(p[n - 1]) << (8 * (n - 1));
+    }
+    const __m256i whole =
+        _mm256_maskload_epi32(reinterpret_cast<const int *>(p), _mm256_cmpgt_epi32(whole_groups, index));
+    const __m256i last = _mm256_and_si256(_mm256_set1_epi32(int(tail)), _mm256_cmpeq_epi32(whole_groups, index));
+    return _mm256_or_si256(whole, last);
+}
+
+// Whether every character of the text at p (1 <= n <= short_max bytes) is
+// well-formed and a starter the form keeps, as the block test tells it:
+// when so the form keeps the text as it is; when not, the narrow pass
+// decides.
+template <form F>
+[[gnu::target("avx2"), gnu::always_inline]] inline bool short_kept(const uint8_t *p, size_t n)
+{
+    const __m256i v = short_block32(p, n);
+    const wide_test<F, values_in_memory<F>> test;
+    return !any(test.last_stops(v, back_from_zero<1>(v), back_from_zero<2>(v), back_from_zero<3>(v)));
+}
 
 // The start of the character that holds the byte at q, all of whose bytes
 // before q are well-formed from p on; boundary becomes the last character
@@ -283,9 +405,11 @@ template <form F>
     const uint8_t *q = p + 32;
     for (; end - q > 32; q += 32) {
         const __m256i v = load32(q), v3 = load32(q - 3);
-        if (_mm256_movemask_epi8(_mm256_or_si256(v, v3)) == 0)
-            continue;
-        if (any(test.stops(v, load32(q - 1), load32(q - 2), v3)))
+        // ASCII, the loop's own path, closed by a jump back to its start
+        // (laid out as a jump to a separate latch, it ran at two thirds of
+        // the speed).
+        if (__builtin_expect(_mm256_movemask_epi8(_mm256_or_si256(v, v3)) != 0, 0) &&
+            any(test.stops(v, load32(q - 1), load32(q - 2), v3)))
             return start_before(p, q, boundary);
     }
     q = end - 32;
