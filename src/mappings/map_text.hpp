@@ -498,6 +498,86 @@ inline constexpr lead_eighths eighths_of = [] {
     }
 }
 
+// What map_wide_block needs of the mapping, in registers: the ASCII
+// shift's bounds and delta, the lead tables of eighths_of (each entry in
+// both halves of its register) and the constants that pick an eighth.
+struct wide_mapping_registers {
+    __m256i ascii_low, ascii_high, ascii_delta;
+    __m256i kept_c, kept_d, kept_e, moved_c, moved_d, lead_c, lead_d, second_c, second_d;
+    __m256i bit, low_nibble, eighth_bits;
+};
+
+// Made once, before a loop (see held).
+template <class Mapping>
+[[gnu::always_inline]] KY_AVX2 inline wide_mapping_registers held_wide_mapping_registers()
+{
+    constexpr ascii_shift shift = ascii_shift_of<Mapping>().first;
+    constexpr const lead_eighths &e = eighths_of<Mapping>;
+    return {bytes_of(uint8_t(shift.low - 1)),
+            bytes_of(uint8_t(shift.high + 1)),
+            bytes_of(shift.delta),
+            lead_table(e.kept),
+            lead_table(e.kept + 16),
+            lead_table(e.kept3),
+            lead_table(e.moved),
+            lead_table(e.moved + 16),
+            lead_table(e.lead_delta),
+            lead_table(e.lead_delta + 16),
+            lead_table(e.second_delta),
+            lead_table(e.second_delta + 16),
+            held(_mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8,
+                                  16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128))),
+            bytes_of(0x0F),
+            bytes_of(7)};
+}
+
+// The thirty-two bytes v at src (next: the thirty-two from v's second
+// byte), which classify_utf8 found to be b, mapped: stored whole at out,
+// where the first b.whole bytes are those bytes mapped if it returns true,
+// that is when b.whole is not 0 and every character whole in them keeps
+// its length. Each lead's eighth tells at once whether its character is
+// kept or moved by the lead's move (see lead_eighths); only the other
+// characters' forms are looked up (src must hold the bytes of v up to
+// b.whole).
+template <class Mapping>
+[[gnu::always_inline]] KY_AVX2 inline bool map_wide_block(const uint8_t *src, __m256i v, __m256i next,
+                                                          const wide_utf8_block &b, const wide_mapping_registers &r,
+                                                          uint8_t *out)
+{
+    if (b.whole == 0)
+        return false;
+    const __m256i in_range = _mm256_and_si256(_mm256_cmpgt_epi8(v, r.ascii_low), _mm256_cmpgt_epi8(r.ascii_high, v));
+    const __m256i ascii_mapped = _mm256_add_epi8(v, _mm256_and_si256(in_range, r.ascii_delta));
+    // Bit 4 of a lead tells 0xC_ from 0xD_, bit 5 two bytes from three:
+    // moved to the top of the byte for the blends.
+    const __m256i low = _mm256_and_si256(v, r.low_nibble);
+    const __m256i d_lead = _mm256_slli_epi16(v, 3), three_lead = _mm256_slli_epi16(v, 2);
+    const __m256i eighth = _mm256_shuffle_epi8(r.bit, _mm256_and_si256(_mm256_srli_epi16(next, 3), r.eighth_bits));
+    const __m256i kept =
+        _mm256_blendv_epi8(by_lead(r.kept_c, r.kept_d, low, d_lead), _mm256_shuffle_epi8(r.kept_e, low), three_lead);
+    const __m256i moved = _mm256_and_si256(
+        b.lead2_lanes, _mm256_cmpeq_epi8(_mm256_and_si256(by_lead(r.moved_c, r.moved_d, low, d_lead), eighth), eighth));
+    const __m256i mapped = _mm256_add_epi8(
+        _mm256_add_epi8(ascii_mapped, _mm256_and_si256(moved, by_lead(r.lead_c, r.lead_d, low, d_lead))),
+        to_next_byte(_mm256_and_si256(moved, by_lead(r.second_c, r.second_d, low, d_lead))));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), mapped);
+    const uint32_t looked_up =
+        byte_mask(_mm256_cmpeq_epi8(_mm256_and_si256(kept, eighth), _mm256_setzero_si256())) & ~byte_mask(moved);
+    uint32_t other = 0;
+    for (uint32_t m = b.lead2 & looked_up; m != 0; m &= m - 1) {
+        const unsigned i = unsigned(__builtin_ctz(m));
+        const two_byte_form &f = two_byte_forms<Mapping>[(src[i] & 0x1Fu) << 6 | (src[i + 1] & 0x3Fu)];
+        other |= f.length ^ 2u;
+        std::memcpy(out + i, f.bytes, 2);
+    }
+    for (uint32_t m = b.lead3 & looked_up; m != 0; m &= m - 1) {
+        const unsigned i = unsigned(__builtin_ctz(m));
+        const uint32_t block = (src[i] & 0x0Fu) << 6 | (src[i + 1] & 0x3Fu);
+        other |= unsigned(~three_byte_kept<Mapping>[block / 64] >> (block % 64)) & 1u;
+    }
+    return other == 0;
+}
+
 // map_block_step on thirty-two bytes at a time (AVX2), for as long as the
 // text has them below stop and one more after, then, where the text ends
 // at stop, on its last bytes. Each lead's eighth tells

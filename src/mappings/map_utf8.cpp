@@ -7,7 +7,10 @@
 // room for its most mapped form, and that is long, is mapped by them up to
 // its last block_scratch characters, which give at least a byte each, so
 // that their result overwrites whatever the stores left past it; those are
-// mapped by blocks into room of their own and copied. A short ASCII text,
+// mapped by blocks into room of their own and copied. A shorter text (a
+// word) is mapped whole into room of its own and as much of it copied as
+// fits; with AVX2, one of at most a wide block, with room for its result,
+// in registers, when its characters keep their length. A short ASCII text,
 // the commonest call, is mapped by arithmetic before anything else.
 #include <cstring>
 
@@ -152,10 +155,10 @@ template <class Mapping>
     return true;
 }
 
-// Every other call. Apart from the short ASCII texts' path, so that the
-// registers this one needs are saved only here; flattened, since as a
-// function of its own the compiler left the fold's lookup out of line, a
-// call per character of a word of Hangul.
+// A text of long_text bytes or more. Apart from the short texts' paths,
+// so that the registers this one needs are saved only here; flattened,
+// since as a function of its own the compiler left the fold's lookup out
+// of line, a call per character of a word of Hangul.
 template <class Mapping>
 [[gnu::noinline, gnu::flatten]] size_t map_any(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
 {
@@ -167,11 +170,105 @@ template <class Mapping>
     return ky::run_bounded<ky::utf8_encoding, growth>(dst, cap, mapper);
 }
 
+// The n bytes of a result mapped into room of its own (blocks stored past
+// them there) to the caller's (dst, cap): all of them or the whole
+// characters that fit, then the terminator where room remains. Returns n.
+inline size_t put_result(uint8_t *dst, size_t cap, const uint8_t *room, size_t n)
+{
+    // What fits: all of it, or up to the character that cap cuts.
+    size_t k = n;
+    if (n > cap)
+        for (k = cap; k > 0 && ky::utf8_continuation(room[k]);)
+            k--;
+    for (size_t i = 0; i + 16 < k; i += 16)
+        std::memcpy(dst + i, room + i, 16);
+    if (k > 16)
+        std::memcpy(dst + k - 16, room + k - 16, 16);
+    else
+        ky::plain_output<ky::utf8_encoding>{dst}.copy(room, k);
+    if (k < cap)
+        dst[k] = 0;
+    return n;
+}
+
+// A text shorter than long_text, at any capacity: mapped by blocks into
+// room of its own, then put.
+template <class Mapping>
+[[gnu::noinline, gnu::flatten]] size_t map_short(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
+{
+    uint8_t room[long_text * ky::utf8_growth<Mapping> + ky::block_scratch];
+    ky::plain_output<ky::utf8_encoding, ky::block_scratch> out{room};
+    ky::map_text<text, Mapping>(src, src + len, src + len, out);
+    return put_result(dst, cap, room, size_t(out.out - room));
+}
+
+#if defined(KY_X86)
+// A text of at most one wide block whose characters do not all keep their
+// length: one kind at a time, as the blocks take them after finding the
+// same, into room of its own, then put.
+template <class Mapping>
+[[gnu::noinline, gnu::flatten]] size_t map_by_kinds(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
+{
+    uint8_t room[ky::wide_block * ky::utf8_growth<Mapping> + ky::block_scratch];
+    ky::plain_output<ky::utf8_encoding, ky::block_scratch> out{room};
+    const uint8_t *p = ky::map_mixed<Mapping>(src, src + len, src + len, out);
+    ky::map_characters<text, Mapping>(p, src + len, src + len, out);
+    return put_result(dst, cap, room, size_t(out.out - room));
+}
+
+// The n bytes at p (n <= 32), then zeros, in a register: two loads that
+// overlap where n is below 32, the second one's bytes shuffled into
+// place; below 16, short_block's.
+[[gnu::always_inline]] KY_AVX2 inline __m256i text_block(const uint8_t *p, size_t n)
+{
+    if (n < 16)
+        return _mm256_zextsi128_si256(ky::short_block(p, n));
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + n - 16));
+    // Byte j of the upper half is byte j + 32 - n of last; none (a set top
+    // bit) past 15.
+    const __m128i at = _mm_add_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                    _mm_set1_epi8(char(32 - n)));
+    const __m128i upper = _mm_shuffle_epi8(last, _mm_or_si128(at, _mm_cmpgt_epi8(at, _mm_set1_epi8(15))));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(first), upper, 1);
+}
+
+// A text of at most one wide block with room for it and its terminator
+// (AVX2): mapped as one block in registers when its characters all keep
+// their length (a word of Cyrillic, of French, of Hangul), and copied;
+// else by map_by_kinds. The text is read alone, and the block is stored
+// into room of its own, so nothing past the result and its terminator is
+// written.
+template <class Mapping>
+[[gnu::noinline]] KY_AVX2 size_t map_short_wide(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
+{
+    const __m256i v = text_block(src, len);
+    // The bytes after each (the last one 0).
+    const __m256i next = _mm256_alignr_epi8(_mm256_permute2x128_si256(v, v, 0x81), v, 1);
+    const ky::wide_utf8_block b = ky::classify_utf8(v, next, ky::held_utf8_bounds());
+    alignas(ky::wide_block) uint8_t room[ky::wide_block];
+    // (The zeros after the text are whole characters: a sequence that the
+    // text's end cuts leaves b.whole before it, or 0.)
+    if (b.whole < len ||
+        !ky::map_wide_block<Mapping>(src, v, next, b, ky::held_wide_mapping_registers<Mapping>(), room))
+        return map_by_kinds<Mapping>(dst, cap, src, len);
+    ky::copy_short(dst, room, len);
+    dst[len] = 0;
+    return len;
+}
+#endif
+
 template <class Mapping>
 size_t map_utf8(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
 {
     if (map_short_ascii<Mapping>(dst, cap, src, len))
         return len;
+#if defined(KY_X86)
+    if (len <= ky::wide_block && cap > len && ky::cpu_avx2)
+        return map_short_wide<Mapping>(dst, cap, src, len);
+#endif
+    if (len < long_text)
+        return map_short<Mapping>(dst, cap, src, len);
     return map_any<Mapping>(dst, cap, src, len);
 }
 
