@@ -466,8 +466,12 @@ inline constexpr lead_eighths eighths_of = [] {
     return t;
 }();
 
-// A lead table held in a register (see held).
-[[gnu::always_inline]] KY_AVX2 inline __m256i lead_table(const uint8_t *t) { return held(table32(t)); }
+// A lead table held in a register (see held), or as it is (see held_if).
+template <bool Held = true>
+[[gnu::always_inline]] KY_AVX2 inline __m256i lead_table(const uint8_t *t)
+{
+    return held_if<Held>(table32(t));
+}
 
 // The entry of each lead's low four bits (at) in the table of leads 0xC_
 // (c) or 0xD_ (d), as the top bit of is_d's byte says.
@@ -507,28 +511,29 @@ struct wide_mapping_registers {
     __m256i bit, low_nibble, eighth_bits;
 };
 
-// Made once, before a loop (see held).
-template <class Mapping>
-[[gnu::always_inline]] KY_AVX2 inline wide_mapping_registers held_wide_mapping_registers()
+// Made once, before a loop, held (see held); or (Held false) for one
+// block, where the compiler may take the constants from memory.
+template <class Mapping, bool Held = true>
+[[gnu::always_inline]] KY_AVX2 inline wide_mapping_registers wide_mapping_registers_of()
 {
     constexpr ascii_shift shift = ascii_shift_of<Mapping>().first;
     constexpr const lead_eighths &e = eighths_of<Mapping>;
-    return {bytes_of(uint8_t(shift.low - 1)),
-            bytes_of(uint8_t(shift.high + 1)),
-            bytes_of(shift.delta),
-            lead_table(e.kept),
-            lead_table(e.kept + 16),
-            lead_table(e.kept3),
-            lead_table(e.moved),
-            lead_table(e.moved + 16),
-            lead_table(e.lead_delta),
-            lead_table(e.lead_delta + 16),
-            lead_table(e.second_delta),
-            lead_table(e.second_delta + 16),
-            held(_mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8,
-                                  16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128))),
-            bytes_of(0x0F),
-            bytes_of(7)};
+    return {bytes_of<Held>(uint8_t(shift.low - 1)),
+            bytes_of<Held>(uint8_t(shift.high + 1)),
+            bytes_of<Held>(shift.delta),
+            lead_table<Held>(e.kept),
+            lead_table<Held>(e.kept + 16),
+            lead_table<Held>(e.kept3),
+            lead_table<Held>(e.moved),
+            lead_table<Held>(e.moved + 16),
+            lead_table<Held>(e.lead_delta),
+            lead_table<Held>(e.lead_delta + 16),
+            lead_table<Held>(e.second_delta),
+            lead_table<Held>(e.second_delta + 16),
+            held_if<Held>(_mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128), 1,
+                                           2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128))),
+            bytes_of<Held>(0x0F),
+            bytes_of<Held>(7)};
 }
 
 // The thirty-two bytes v at src (next: the thirty-two from v's second

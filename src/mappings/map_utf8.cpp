@@ -245,12 +245,12 @@ template <class Mapping>
     const __m256i v = text_block(src, len);
     // The bytes after each (the last one 0).
     const __m256i next = _mm256_alignr_epi8(_mm256_permute2x128_si256(v, v, 0x81), v, 1);
-    const ky::wide_utf8_block b = ky::classify_utf8(v, next, ky::held_utf8_bounds());
+    const ky::wide_utf8_block b = ky::classify_utf8(v, next, ky::utf8_bounds_of<false>());
     alignas(ky::wide_block) uint8_t room[ky::wide_block];
     // (The zeros after the text are whole characters: a sequence that the
     // text's end cuts leaves b.whole before it, or 0.)
     if (b.whole < len ||
-        !ky::map_wide_block<Mapping>(src, v, next, b, ky::held_wide_mapping_registers<Mapping>(), room))
+        !ky::map_wide_block<Mapping>(src, v, next, b, ky::wide_mapping_registers_of<Mapping, false>(), room))
         return map_by_kinds<Mapping>(dst, cap, src, len);
     ky::copy_short(dst, room, len);
     dst[len] = 0;
