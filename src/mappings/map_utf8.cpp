@@ -57,6 +57,16 @@ static_assert(never_deletes<ky::upper_mapping>() && never_deletes<ky::lower_mapp
 // block_scratch characters.
 constexpr size_t long_text = 4 * ky::ascii_block;
 
+// The bits set in x (below 1 << 16), in a few steps: the baseline's
+// __builtin_popcount is a call.
+inline size_t popcount16(uint32_t x)
+{
+    x -= x >> 1 & 0x5555;
+    x = (x & 0x3333) + (x >> 2 & 0x3333);
+    x = (x + (x >> 4)) & 0x0F0F;
+    return (x + (x >> 8)) & 0x1F;
+}
+
 // Where the last block_scratch characters of the text begin, at least (or
 // its start): every byte that is not a continuation byte begins one.
 // Sixteen bytes at a time from the end where there is SSE2, counting the
@@ -72,7 +82,7 @@ inline const uint8_t *last_characters(const uint8_t *src, size_t len)
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p - block));
         // Continuation bytes, 0x80 to 0xBF, are the signed bytes below -64.
         uint32_t begins = uint32_t(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(-65))));
-        const size_t here = size_t(__builtin_popcount(begins));
+        const size_t here = popcount16(begins);
         if (starts + here >= ky::block_scratch) {
             // The characters needed are the highest of these: the lowest
             // of the others left out.
