@@ -536,6 +536,21 @@ template <class Mapping, bool Held = true>
             bytes_of<Held>(7)};
 }
 
+// Which two-byte codepoints the mapping leaves as they are, a bit each
+// (bit c % 64 of word c / 64: a word per lead, a byte per eighth).
+template <class Mapping>
+inline constexpr auto two_byte_kept = [] {
+    std::array<uint64_t, 0x800 / 64> bits{};
+    for (uint32_t c = 0x80; c < 0x800; c++) {
+        const two_byte_form &f = two_byte_forms<Mapping>[c];
+        uint8_t own[2];
+        utf8_put(c, own);
+        if (f.length == 2 && f.bytes[0] == own[0] && f.bytes[1] == own[1])
+            bits[c / 64] |= uint64_t(1) << (c % 64);
+    }
+    return bits;
+}();
+
 // The thirty-two bytes v at src (next: the thirty-two from v's second
 // byte), which classify_utf8 found to be b, mapped: stored whole at out,
 // where the first b.whole bytes are those bytes mapped if it returns true,
@@ -543,8 +558,13 @@ template <class Mapping, bool Held = true>
 // its length. Each lead's eighth tells at once whether its character is
 // kept or moved by the lead's move (see lead_eighths); only the other
 // characters' forms are looked up (src must hold the bytes of v up to
-// b.whole).
-template <class Mapping>
+// b.whole). With KeptByCodepoint, the two-byte characters left to a lookup
+// are first held against the codepoints that the mapping keeps, for the
+// leads of the first two of them (a word's alphabet has one or two): where
+// an eighth mixes kept characters with others (the small Greek letters
+// beside U+03B0, small letters beside capitals), only the others are then
+// looked up.
+template <class Mapping, bool KeptByCodepoint = false>
 [[gnu::always_inline]] KY_AVX2 inline bool map_wide_block(const uint8_t *src, __m256i v, __m256i next,
                                                           const wide_utf8_block &b, const wide_mapping_registers &r,
                                                           uint8_t *out)
@@ -568,8 +588,21 @@ template <class Mapping>
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), mapped);
     const uint32_t looked_up =
         byte_mask(_mm256_cmpeq_epi8(_mm256_and_si256(kept, eighth), _mm256_setzero_si256())) & ~byte_mask(moved);
+    uint32_t looked_up2 = b.lead2 & looked_up;
+    if (KeptByCodepoint && looked_up2 != 0) {
+        // The bit of each two-byte character's codepoint in its eighth's
+        // byte of two_byte_kept, for the leads of the first two of them.
+        const __m256i at = _mm256_and_si256(_mm256_srli_epi16(next, 3), r.eighth_bits);
+        const __m256i bit = _mm256_shuffle_epi8(r.bit, _mm256_and_si256(next, r.eighth_bits));
+        for (int leads = 0; leads < 2 && looked_up2 != 0; leads++) {
+            const uint8_t lead = src[__builtin_ctz(looked_up2)];
+            const __m256i row = _mm256_set1_epi64x(int64_t(two_byte_kept<Mapping>[lead & 0x1F]));
+            const __m256i kept_here = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(row, at), bit), bit);
+            looked_up2 &= ~byte_mask(_mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(lead))), kept_here));
+        }
+    }
     uint32_t other = 0;
-    for (uint32_t m = b.lead2 & looked_up; m != 0; m &= m - 1) {
+    for (uint32_t m = looked_up2; m != 0; m &= m - 1) {
         const unsigned i = unsigned(__builtin_ctz(m));
         const two_byte_form &f = two_byte_forms<Mapping>[(src[i] & 0x1Fu) << 6 | (src[i + 1] & 0x3Fu)];
         other |= f.length ^ 2u;

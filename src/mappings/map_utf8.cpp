@@ -260,7 +260,7 @@ template <class Mapping>
     // (The zeros after the text are whole characters: a sequence that the
     // text's end cuts leaves b.whole before it, or 0.)
     if (b.whole < len ||
-        !ky::map_wide_block<Mapping>(src, v, next, b, ky::wide_mapping_registers_of<Mapping, false>(), room))
+        !ky::map_wide_block<Mapping, true>(src, v, next, b, ky::wide_mapping_registers_of<Mapping, false>(), room))
         return map_by_kinds<Mapping>(dst, cap, src, len);
     ky::copy_short(dst, room, len);
     dst[len] = 0;
