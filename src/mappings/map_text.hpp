@@ -552,25 +552,24 @@ inline constexpr auto two_byte_kept = [] {
 }();
 
 // The thirty-two bytes v at src (next: the thirty-two from v's second
-// byte), which classify_utf8 found to be b, mapped: stored whole at out,
-// where the first b.whole bytes are those bytes mapped if it returns true,
-// that is when b.whole is not 0 and every character whole in them keeps
-// its length. Each lead's eighth tells at once whether its character is
-// kept or moved by the lead's move (see lead_eighths); only the other
-// characters' forms are looked up (src must hold the bytes of v up to
-// b.whole). With KeptByCodepoint, the two-byte characters left to a lookup
-// are first held against the codepoints that the mapping keeps, for the
-// leads of the first two of them (a word's alphabet has one or two): where
-// an eighth mixes kept characters with others (the small Greek letters
-// beside U+03B0, small letters beside capitals), only the others are then
-// looked up.
+// byte), which classify_utf8 found to be b (b.whole not 0), mapped: stored
+// whole at out, where the first b.whole bytes are those bytes mapped, but
+// for the characters whose forms do not keep their length (or are not
+// known to): it returns their leads (bit i: the character that begins at
+// byte i), 0 when there are none. Each lead's eighth tells at once whether
+// its character is kept or moved by the lead's move (see lead_eighths);
+// only the other characters' forms are looked up (src must hold the bytes
+// of v up to b.whole). With KeptByCodepoint, the two-byte characters left
+// to a lookup are first held against the codepoints that the mapping
+// keeps, for the leads of the first two of them (a word's alphabet has one
+// or two): where an eighth mixes kept characters with others (the small
+// Greek letters beside U+03B0, small letters beside capitals), only the
+// others are then looked up.
 template <class Mapping, bool KeptByCodepoint = false>
-[[gnu::always_inline]] KY_AVX2 inline bool map_wide_block(const uint8_t *src, __m256i v, __m256i next,
-                                                          const wide_utf8_block &b, const wide_mapping_registers &r,
-                                                          uint8_t *out)
+[[gnu::always_inline]] KY_AVX2 inline uint32_t map_wide_block(const uint8_t *src, __m256i v, __m256i next,
+                                                              const wide_utf8_block &b,
+                                                              const wide_mapping_registers &r, uint8_t *out)
 {
-    if (b.whole == 0)
-        return false;
     const __m256i in_range = _mm256_and_si256(_mm256_cmpgt_epi8(v, r.ascii_low), _mm256_cmpgt_epi8(r.ascii_high, v));
     const __m256i ascii_mapped = _mm256_add_epi8(v, _mm256_and_si256(in_range, r.ascii_delta));
     // Bit 4 of a lead tells 0xC_ from 0xD_, bit 5 two bytes from three:
@@ -601,19 +600,19 @@ template <class Mapping, bool KeptByCodepoint = false>
             looked_up2 &= ~byte_mask(_mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(lead))), kept_here));
         }
     }
-    uint32_t other = 0;
+    uint32_t odd = 0;
     for (uint32_t m = looked_up2; m != 0; m &= m - 1) {
         const unsigned i = unsigned(__builtin_ctz(m));
         const two_byte_form &f = two_byte_forms<Mapping>[(src[i] & 0x1Fu) << 6 | (src[i + 1] & 0x3Fu)];
-        other |= f.length ^ 2u;
+        odd |= uint32_t(f.length != 2) << i;
         std::memcpy(out + i, f.bytes, 2);
     }
     for (uint32_t m = b.lead3 & looked_up; m != 0; m &= m - 1) {
         const unsigned i = unsigned(__builtin_ctz(m));
         const uint32_t block = (src[i] & 0x0Fu) << 6 | (src[i + 1] & 0x3Fu);
-        other |= unsigned(~three_byte_kept<Mapping>[block / 64] >> (block % 64)) & 1u;
+        odd |= uint32_t(~three_byte_kept<Mapping>[block / 64] >> (block % 64) & 1u) << i;
     }
-    return other == 0;
+    return odd;
 }
 
 // map_block_step on thirty-two bytes at a time (AVX2), for as long as the

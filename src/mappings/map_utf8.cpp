@@ -213,9 +213,9 @@ template <class Mapping>
 }
 
 #if defined(KY_X86)
-// A text of at most one wide block whose characters do not all keep their
-// length: one kind at a time, as the blocks take them after finding the
-// same, into room of its own, then put.
+// A text of at most one wide block that is not all well-formed sequences
+// of one to three bytes: one kind at a time, as the blocks take them after
+// finding the same, into room of its own, then put.
 template <class Mapping>
 [[gnu::noinline, gnu::flatten]] size_t map_by_kinds(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
 {
@@ -224,6 +224,34 @@ template <class Mapping>
     const uint8_t *p = ky::map_mixed<Mapping>(src, src + len, src + len, out);
     ky::map_characters<text, Mapping>(p, src + len, src + len, out);
     return put_result(dst, cap, room, size_t(out.out - room));
+}
+
+// A text of at most a wide block, mapped in a block at room (as
+// map_wide_block maps it, with room for a block more) but for the
+// characters at odd (bit i: the one that begins at byte i): those in
+// place, between the bytes of the others, then put.
+template <class Mapping>
+[[gnu::noinline]] size_t map_odd(uint8_t *dst, size_t cap, const uint8_t *src, size_t len, const uint8_t *room,
+                                 uint32_t odd)
+{
+    uint8_t out[ky::wide_block * ky::utf8_growth<Mapping> + ky::wide_block];
+    ky::plain_output<ky::utf8_encoding> o{out};
+    size_t at = 0;
+    for (; odd != 0; odd &= odd - 1) {
+        const size_t i = size_t(__builtin_ctz(odd));
+        // The bytes before it, in one move of a block.
+        std::memcpy(o.out, room + at, ky::wide_block);
+        o.out += i - at;
+        const size_t n = ky::utf8_lead_of(src[i]).length;
+        uint32_t c = src[i] & (n == 2 ? 0x1Fu : 0x0Fu);
+        for (size_t k = 1; k < n; k++)
+            c = c << 6 | (src[i + k] & 0x3Fu);
+        ky::map_character<Mapping>(c, src + i, n, o);
+        at = i + n;
+    }
+    std::memcpy(o.out, room + at, ky::wide_block);
+    o.out += len - at;
+    return put_result(dst, cap, out, size_t(o.out - out));
 }
 
 // The n bytes at p (n <= 32), then zeros, in a register: two loads that
@@ -244,11 +272,12 @@ template <class Mapping>
 }
 
 // A text of at most one wide block with room for it and its terminator
-// (AVX2): mapped as one block in registers when its characters all keep
-// their length (a word of Cyrillic, of French, of Hangul), and copied;
-// else by map_by_kinds. The text is read alone, and the block is stored
-// into room of its own, so nothing past the result and its terminator is
-// written.
+// (AVX2): mapped as one block in registers (a word of Cyrillic, of
+// French, of Hangul), and copied; the characters whose forms change their
+// length by map_odd; where the block is not all well-formed sequences of
+// one to three bytes, by map_by_kinds. The text is read alone, and the
+// block is stored into room of its own, so nothing past the result and
+// its terminator is written.
 template <class Mapping>
 [[gnu::noinline]] KY_AVX2 size_t map_short_wide(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
 {
@@ -256,12 +285,15 @@ template <class Mapping>
     // The bytes after each (the last one 0).
     const __m256i next = _mm256_alignr_epi8(_mm256_permute2x128_si256(v, v, 0x81), v, 1);
     const ky::wide_utf8_block b = ky::classify_utf8(v, next, ky::utf8_bounds_of<false>());
-    alignas(ky::wide_block) uint8_t room[ky::wide_block];
     // (The zeros after the text are whole characters: a sequence that the
     // text's end cuts leaves b.whole before it, or 0.)
-    if (b.whole < len ||
-        !ky::map_wide_block<Mapping, true>(src, v, next, b, ky::wide_mapping_registers_of<Mapping, false>(), room))
+    if (b.whole < len)
         return map_by_kinds<Mapping>(dst, cap, src, len);
+    alignas(ky::wide_block) uint8_t room[2 * ky::wide_block];
+    const uint32_t odd =
+        ky::map_wide_block<Mapping, true>(src, v, next, b, ky::wide_mapping_registers_of<Mapping, false>(), room);
+    if (odd != 0)
+        return map_odd<Mapping>(dst, cap, src, len, room, odd);
     ky::copy_short(dst, room, len);
     dst[len] = 0;
     return len;
