@@ -146,6 +146,29 @@ struct model_output {
     }
 };
 
+// The mappings' model: each character mapped alone by a per-codepoint
+// function (ky_toupper...); ill-formed subparts as U+FFFD, or (keep) as
+// their own bytes.
+inline model_output model_map(const std::vector<model_char> &chars, const uint8_t *text,
+                       const uint8_t *(*map)(uint32_t), ky_encoder write, bool keep = false)
+{
+    model_output out;
+    for (const auto &c : chars) {
+        if (!c.well_formed && keep) {
+            out.add(text + c.at, c.length);
+            continue;
+        }
+        const uint8_t *r = map(c.cp);
+        if (r == nullptr) {
+            out.add(c.cp, write);
+            continue;
+        }
+        for (uint32_t x; (r = ky_utf8_read(r, &x)), x != 0;)
+            out.add(x, write);
+    }
+    return out;
+}
+
 // Texts to run the models over: random bytes, which are mostly ill-formed;
 // pieces of well-formed and ill-formed sequences (cut, overlong, surrogate,
 // too large), zeros among them; and well-formed texts of a mixed alphabet.

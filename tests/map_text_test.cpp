@@ -15,6 +15,7 @@
 
 using kytest::bytes;
 using kytest::heap_text;
+using kytest::model_map;
 using kytest::model_output;
 
 namespace {
@@ -33,28 +34,6 @@ const mapping_case mappings[] = {
     {"ky_utf8_fold", ky_utf8_fold, ky_tofold},
     {"ky_utf8_unaccent", ky_utf8_unaccent, ky_tounaccent},
 };
-
-// The model: each character mapped alone; ill-formed subparts as U+FFFD,
-// or (keep) as their own bytes.
-model_output model_map(const std::vector<kytest::model_char> &chars, const uint8_t *text,
-                       const uint8_t *(*map)(uint32_t), ky_encoder write, bool keep = false)
-{
-    model_output out;
-    for (const auto &c : chars) {
-        if (!c.well_formed && keep) {
-            out.add(text + c.at, c.length);
-            continue;
-        }
-        const uint8_t *r = map(c.cp);
-        if (r == nullptr) {
-            out.add(c.cp, write);
-            continue;
-        }
-        for (uint32_t x; (r = ky_utf8_read(r, &x)), x != 0;)
-            out.add(x, write);
-    }
-    return out;
-}
 
 // Every character from U+0080 to U+FFFF but the surrogates, each put into
 // the text by put(c, text) with what it wants around it.
@@ -175,6 +154,47 @@ TEST(MapText, EveryCodepointBelowU10000InBlocksAtEveryPlace)
             t += char32_t(c);
         });
         expect_mapped(kytest::encode(text, ky_utf8_write), false);
+    }
+}
+
+TEST(MapText, ShortTextsAtEveryLengthAsTheModelMapsThem)
+{
+    // Texts of up to two wide blocks, the commonest calls: mapped in one
+    // register where every character keeps its length, else by the kinds
+    // of characters or by blocks, into room of their own, then put into
+    // the caller's buffer. Each character below U+10000 (and some above)
+    // at some place of a text of each length from 1 to 70 bytes, among
+    // characters that keep their length (ASCII, Latin, Greek, Cyrillic,
+    // Hangul, of either case): the result as the model's, and at every
+    // capacity for some of them.
+    static constexpr std::u32string_view keeping = U"azAZ \u00E9\u00C9\u0436\u0416\u03C3\u03A3\u0101\u0100\uAC00";
+    std::mt19937 rng(1316);
+    std::u32string others;
+    for (uint32_t c = 0x80; c < 0x10000; c++)
+        if (c < 0xD800 || c > 0xDFFF)
+            others += char32_t(c);
+    others += U"\U0001F600\U00010400\U00010428";
+    size_t length = 0;
+    for (size_t i = 0; i < others.size(); i++) {
+        length = length % 70 + 1;
+        bytes text = kytest::encode(std::u32string(1, others[i]), ky_utf8_write);
+        while (text.size() < length) {
+            const bytes k = kytest::encode(std::u32string(1, keeping[rng() % keeping.size()]), ky_utf8_write);
+            text.insert(rng() % 2 ? text.end() : text.begin(), k.begin(), k.end());
+        }
+        expect_mapped(text, i % 53 == 0);
+    }
+    // Ill-formed bytes, 0s and characters that change their length among
+    // them, and texts that end inside a sequence, at every capacity.
+    for (int i = 0; i < 2000; i++) {
+        bytes text;
+        for (size_t want = 1 + rng() % 70; text.size() < want;) {
+            const bytes piece = rng() % 3 ? kytest::encode(std::u32string(1, keeping[rng() % keeping.size()]), ky_utf8_write)
+                                          : kytest::random_pieces(rng, 2);
+            text.insert(text.end(), piece.begin(), piece.end());
+        }
+        expect_mapped(text, true);
+        expect_mapped(bytes(text.begin(), text.end() - 1), false);
     }
 }
 

@@ -116,7 +116,22 @@ KY_AVX2 inline uint32_t byte_mask(__m256i m) { return uint32_t(_mm256_movemask_e
     return x;
 }
 
-[[gnu::always_inline]] KY_AVX2 inline __m256i bytes_of(uint8_t b) { return held(_mm256_set1_epi8(char(b))); }
+// x held, or (for one block, where nothing is gained by it) as it is: the
+// compiler may then take it from memory.
+template <bool Held>
+[[gnu::always_inline]] KY_AVX2 inline __m256i held_if(__m256i x)
+{
+    if constexpr (Held)
+        return held(x);
+    else
+        return x;
+}
+
+template <bool Held = true>
+[[gnu::always_inline]] KY_AVX2 inline __m256i bytes_of(uint8_t b)
+{
+    return held_if<Held>(_mm256_set1_epi8(char(b)));
+}
 
 // The 32 bytes of x moved down by k places (k <= 32), zeros after them:
 // a text's last bytes as a block, made in registers from the 32 bytes
@@ -144,16 +159,20 @@ inline constexpr auto down_from_the_next_half = [] {
 }
 
 // The bounds between the kinds of UTF-8 bytes, for classify_utf8: made
-// once, before a loop.
+// once, before a loop (held), or for one block.
 struct utf8_bounds {
     __m256i c0, c1, df, e0, ef, f0, fe, a0, ed;
 };
 
-[[gnu::always_inline]] KY_AVX2 inline utf8_bounds held_utf8_bounds()
+template <bool Held = true>
+[[gnu::always_inline]] KY_AVX2 inline utf8_bounds utf8_bounds_of()
 {
-    return {bytes_of(0xC0), bytes_of(0xC1), bytes_of(0xDF), bytes_of(0xE0), bytes_of(0xEF),
-            bytes_of(0xF0), bytes_of(0xFE), bytes_of(0xA0), bytes_of(0xED)};
+    return {bytes_of<Held>(0xC0), bytes_of<Held>(0xC1), bytes_of<Held>(0xDF), bytes_of<Held>(0xE0),
+            bytes_of<Held>(0xEF), bytes_of<Held>(0xF0), bytes_of<Held>(0xFE), bytes_of<Held>(0xA0),
+            bytes_of<Held>(0xED)};
 }
+
+[[gnu::always_inline]] KY_AVX2 inline utf8_bounds held_utf8_bounds() { return utf8_bounds_of<true>(); }
 
 // What classify_utf8 says of thirty-two bytes, and the leads of two-byte
 // sequences as lanes (all of them, whole or not).

@@ -475,8 +475,12 @@ inline constexpr lead_eighths eighths_of = [] {
     return t;
 }();
 
-// A lead table held in a register (see held).
-[[gnu::always_inline]] KY_AVX2 inline __m256i lead_table(const uint8_t *t) { return held(table32(t)); }
+// A lead table held in a register (see held), or as it is (see held_if).
+template <bool Held = true>
+[[gnu::always_inline]] KY_AVX2 inline __m256i lead_table(const uint8_t *t)
+{
+    return held_if<Held>(table32(t));
+}
 
 // The entry of each lead's low four bits (at) in the table of leads 0xC_
 // (c) or 0xD_ (d), as the top bit of is_d's byte says.
@@ -489,6 +493,22 @@ inline constexpr lead_eighths eighths_of = [] {
 [[gnu::always_inline]] KY_AVX2 inline __m256i to_next_byte(__m256i x)
 {
     return _mm256_alignr_epi8(x, _mm256_permute2x128_si256(x, x, 0x08), 15);
+}
+
+// The n bytes at s (n <= 32) to d, in at most two moves of a fixed size
+// each way.
+[[gnu::always_inline]] inline void copy_short(uint8_t *d, const uint8_t *s, size_t n)
+{
+    if (n >= 16) {
+        std::memcpy(d, s, 16), std::memcpy(d + n - 16, s + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(d, s, 8), std::memcpy(d + n - 8, s + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(d, s, 4), std::memcpy(d + n - 4, s + n - 4, 4);
+    } else {
+        for (size_t i = 0; i < n; i++)
+            d[i] = s[i];
+    }
 }
 
 // Whether the mapping gives any two-byte character fewer bytes: one of
@@ -543,32 +563,167 @@ inline constexpr auto packings = [] {
     return to;
 }
 
-// map_block_step on thirty-two bytes at a time (AVX2), for as long as the
-// text has them below stop and one more after, then, where the text ends
-// at stop, on its last bytes. Each lead's eighth tells
+// What map_wide_block needs of the mapping, in registers: the ASCII
+// shift's bounds and delta, the lead tables of eighths_of (each entry in
+// both halves of its register) and the constants that pick an eighth.
+struct wide_mapping_registers {
+    __m256i ascii_low, ascii_high, ascii_delta;
+    __m256i even_c, even_d, odd_c, odd_d, kept_e, moved_c, moved_d, lead_c, lead_d, second_c, second_d;
+    __m256i bit, low_nibble, eighth_bits;
+};
+
+// Made once, before a loop, held (see held); or (Held false) for one
+// block, where the compiler may take the constants from memory.
+template <class Mapping, bool Held = true>
+[[gnu::always_inline]] KY_AVX2 inline wide_mapping_registers wide_mapping_registers_of()
+{
+    constexpr ascii_shift shift = ascii_shift_of<Mapping>().first;
+    constexpr const lead_eighths &e = eighths_of<Mapping>;
+    return {bytes_of<Held>(uint8_t(shift.low - 1)),
+            bytes_of<Held>(uint8_t(shift.high + 1)),
+            bytes_of<Held>(shift.delta),
+            lead_table<Held>(e.kept_even),
+            lead_table<Held>(e.kept_even + 16),
+            lead_table<Held>(e.kept_odd),
+            lead_table<Held>(e.kept_odd + 16),
+            lead_table<Held>(e.kept3),
+            lead_table<Held>(e.moved),
+            lead_table<Held>(e.moved + 16),
+            lead_table<Held>(e.lead_delta),
+            lead_table<Held>(e.lead_delta + 16),
+            lead_table<Held>(e.second_delta),
+            lead_table<Held>(e.second_delta + 16),
+            held_if<Held>(_mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128), 1,
+                                           2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128))),
+            bytes_of<Held>(0x0F),
+            bytes_of<Held>(7)};
+}
+
+// Which two-byte codepoints the mapping leaves as they are, a bit each
+// (bit c % 64 of word c / 64: a word per lead, a byte per eighth).
+template <class Mapping>
+inline constexpr auto two_byte_kept = [] {
+    std::array<uint64_t, 0x800 / 64> bits{};
+    for (uint32_t c = 0x80; c < 0x800; c++) {
+        const two_byte_form &f = two_byte_forms<Mapping>[c];
+        uint8_t own[2];
+        utf8_put(c, own);
+        if (f.length == 2 && f.bytes[0] == own[0] && f.bytes[1] == own[1])
+            bits[c / 64] |= uint64_t(1) << (c % 64);
+    }
+    return bits;
+}();
+
+// Who maps a wide block: the loop over a text's blocks, or the direct
+// mappings' path for a word of one block.
+enum class wide_block_use { loop, word };
+
+// What map_wide_block leaves to its caller: odd, the characters whose
+// forms do not keep their length, or are not known to (none: the block is
+// mapped), for a word as their leads (bit i: the character that begins at
+// byte i). For the loop, where the mapping shortens two-byte characters
+// (two_byte_shrinks), dropped holds the places that their shorter forms
+// leave out of what was stored, and longer is not 0 where any of the
+// others is not such a character (a longer form, a three-byte character
+// not known to keep its length).
+struct wide_block_mapped {
+    uint32_t odd, dropped, longer;
+};
+
+// The thirty-two bytes v at src (next: the thirty-two from v's second
+// byte), classified as b (b.whole not 0), mapped: stored whole at out,
+// where the first b.whole bytes are those bytes mapped, but for the
+// characters it returns (see wide_block_mapped). Each lead's eighth tells
 // at once whether its character is kept or moved by the lead's move (see
-// lead_eighths); only the other characters' forms are looked up. A block
-// where any character changes its length, or that is not all ASCII and
-// well-formed sequences of two and three bytes, goes by the loops of
-// mixed and single characters.
+// lead_eighths); only the other characters' forms are looked up (src must
+// hold the bytes of v up to b.whole; of a three-byte lead, only those in
+// lead3_readable are read). For a word, the two-byte characters left to a
+// lookup are first held against the codepoints that the mapping keeps,
+// for the leads of the first two of them (a word's alphabet has one or
+// two): where an eighth mixes kept characters with others (the small
+// Greek letters beside U+03B0, small letters beside capitals), only the
+// others are then looked up.
+template <class Mapping, wide_block_use Use = wide_block_use::loop>
+[[gnu::always_inline]] KY_AVX2 inline wide_block_mapped map_wide_block(const uint8_t *src, __m256i v, __m256i next,
+                                                                       const wide_utf8_block &b,
+                                                                       const wide_mapping_registers &r, uint8_t *out,
+                                                                       uint32_t lead3_readable = ~uint32_t(0))
+{
+    const __m256i in_range = _mm256_and_si256(_mm256_cmpgt_epi8(v, r.ascii_low), _mm256_cmpgt_epi8(r.ascii_high, v));
+    const __m256i ascii_mapped = _mm256_add_epi8(v, _mm256_and_si256(in_range, r.ascii_delta));
+    // Bit 4 of a lead tells 0xC_ from 0xD_, bit 5 two bytes from three:
+    // moved to the top of the byte for the blends.
+    const __m256i low = _mm256_and_si256(v, r.low_nibble);
+    const __m256i d_lead = _mm256_slli_epi16(v, 3), three_lead = _mm256_slli_epi16(v, 2);
+    const __m256i eighth = _mm256_shuffle_epi8(r.bit, _mm256_and_si256(_mm256_srli_epi16(next, 3), r.eighth_bits));
+    // (Bit 0 of the second byte, a codepoint's parity, to the top.)
+    const __m256i kept2 = _mm256_blendv_epi8(by_lead(r.even_c, r.even_d, low, d_lead),
+                                             by_lead(r.odd_c, r.odd_d, low, d_lead), _mm256_slli_epi16(next, 7));
+    const __m256i kept = _mm256_blendv_epi8(kept2, _mm256_shuffle_epi8(r.kept_e, low), three_lead);
+    const __m256i moved = _mm256_and_si256(
+        b.lead2_lanes, _mm256_cmpeq_epi8(_mm256_and_si256(by_lead(r.moved_c, r.moved_d, low, d_lead), eighth), eighth));
+    const __m256i mapped = _mm256_add_epi8(
+        _mm256_add_epi8(ascii_mapped, _mm256_and_si256(moved, by_lead(r.lead_c, r.lead_d, low, d_lead))),
+        to_next_byte(_mm256_and_si256(moved, by_lead(r.second_c, r.second_d, low, d_lead))));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), mapped);
+    const uint32_t looked_up =
+        byte_mask(_mm256_cmpeq_epi8(_mm256_and_si256(kept, eighth), _mm256_setzero_si256())) & ~byte_mask(moved);
+    uint32_t looked_up2 = b.lead2 & looked_up;
+    constexpr bool word = Use == wide_block_use::word, shortened = !word && two_byte_shrinks<Mapping>;
+    if (word && looked_up2 != 0) {
+        // The bit of each two-byte character's codepoint in its eighth's
+        // byte of two_byte_kept, for the leads of the first two of them.
+        const __m256i at = _mm256_and_si256(_mm256_srli_epi16(next, 3), r.eighth_bits);
+        const __m256i bit = _mm256_shuffle_epi8(r.bit, _mm256_and_si256(next, r.eighth_bits));
+        for (int leads = 0; leads < 2 && looked_up2 != 0; leads++) {
+            const uint8_t lead = src[__builtin_ctz(looked_up2)];
+            const __m256i row = _mm256_set1_epi64x(int64_t(two_byte_kept<Mapping>[lead & 0x1F]));
+            const __m256i kept_here = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(row, at), bit), bit);
+            looked_up2 &= ~byte_mask(_mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(lead))), kept_here));
+        }
+    }
+    wide_block_mapped m{0, 0, 0};
+    for (uint32_t left = looked_up2; left != 0; left &= left - 1) {
+        const unsigned i = unsigned(__builtin_ctz(left));
+        const two_byte_form &f = two_byte_forms<Mapping>[(src[i] & 0x1Fu) << 6 | (src[i + 1] & 0x3Fu)];
+        if constexpr (word) {
+            m.odd |= uint32_t(f.length != 2) << i;
+        } else if constexpr (shortened) {
+            m.dropped |= uint32_t(dropped_by_length[f.length & 3]) << i;
+            m.longer |= unsigned(f.length > 2);
+        } else {
+            m.odd |= f.length ^ 2u;
+        }
+        std::memcpy(out + i, f.bytes, 2);
+    }
+    for (uint32_t left = b.lead3 & lead3_readable & looked_up; left != 0; left &= left - 1) {
+        const unsigned i = unsigned(__builtin_ctz(left));
+        const uint32_t block = (src[i] & 0x0Fu) << 6 | (src[i + 1] & 0x3Fu);
+        const uint32_t changed = uint32_t(~three_byte_kept<Mapping>[block / 64] >> (block % 64) & 1u);
+        if constexpr (shortened)
+            m.longer |= changed;
+        else
+            m.odd |= word ? changed << i : changed;
+    }
+    if constexpr (shortened)
+        m.odd = m.longer | m.dropped;
+    return m;
+}
+
+// map_wide_block on thirty-two bytes at a time (AVX2), for as long as the
+// text has them below stop and one more after, then, where the text ends
+// at stop, on its last bytes. A block whose characters keep their length
+// is taken as it was stored; one whose two-byte characters lose bytes, as
+// its stored bytes moved together; any other (a character of another
+// length, anything that is not ASCII and sequences of two and three
+// bytes, or ill-formed where ill-formed subparts are replaced) goes by
+// the loops of mixed and single characters.
 template <class Text, class Mapping, class Out>
 KY_AVX2 const uint8_t *map_wide_blocks(const uint8_t *p, const uint8_t *stop, const uint8_t *end, Out &output)
 {
     Out out = output;
-    constexpr ascii_shift shift = ascii_shift_of<Mapping>().first;
-    const __m256i ascii_low = bytes_of(uint8_t(shift.low - 1)), ascii_high = bytes_of(uint8_t(shift.high + 1));
-    const __m256i ascii_delta = bytes_of(shift.delta);
     const utf8_bounds bounds = held_utf8_bounds();
-    // The lead tables, each entry in both halves of its register.
-    constexpr const lead_eighths &e = eighths_of<Mapping>;
-    const __m256i even_c = lead_table(e.kept_even), even_d = lead_table(e.kept_even + 16);
-    const __m256i odd_c = lead_table(e.kept_odd), odd_d = lead_table(e.kept_odd + 16), kept_e = lead_table(e.kept3);
-    const __m256i moved_c = lead_table(e.moved), moved_d = lead_table(e.moved + 16);
-    const __m256i lead_c = lead_table(e.lead_delta), lead_d = lead_table(e.lead_delta + 16);
-    const __m256i second_c = lead_table(e.second_delta), second_d = lead_table(e.second_delta + 16);
-    const __m256i bit = held(_mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128), 1,
-                                              2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128)));
-    const __m256i low_nibble = bytes_of(0x0F), eighth_bits = bytes_of(7);
+    const wide_mapping_registers r = wide_mapping_registers_of<Mapping>();
     bool last_taken = false;
     // The leads of three-byte sequences whose second byte lies in the text.
     uint32_t lead3_readable = ~uint32_t(0);
@@ -598,63 +753,26 @@ KY_AVX2 const uint8_t *map_wide_blocks(const uint8_t *p, const uint8_t *stop, co
             lead3_readable = (uint32_t(1) << (n - 1)) - 1;
             last_taken = true;
         }
-        const uint8_t *const src = p;
-        const __m256i in_range = _mm256_and_si256(_mm256_cmpgt_epi8(v, ascii_low), _mm256_cmpgt_epi8(ascii_high, v));
-        const __m256i ascii_mapped = _mm256_add_epi8(v, _mm256_and_si256(in_range, ascii_delta));
         wide_utf8_block b;
         if constexpr (Text::policy == ill_formed::kept)
             b = classify_utf8_copied(v, next, bounds);
         else
             b = classify_utf8(v, next, bounds);
         if (__builtin_expect(b.whole != 0, 1)) {
-            // Bit 4 of a lead tells 0xC_ from 0xD_, bit 5 two bytes from
-            // three: moved to the top of the byte for the blends.
-            const __m256i low = _mm256_and_si256(v, low_nibble);
-            const __m256i d_lead = _mm256_slli_epi16(v, 3), three_lead = _mm256_slli_epi16(v, 2);
-            const __m256i eighth = _mm256_shuffle_epi8(bit, _mm256_and_si256(_mm256_srli_epi16(next, 3), eighth_bits));
-            // (Bit 0 of the second byte, a codepoint's parity, to the top.)
-            const __m256i kept2 = _mm256_blendv_epi8(by_lead(even_c, even_d, low, d_lead),
-                                                     by_lead(odd_c, odd_d, low, d_lead), _mm256_slli_epi16(next, 7));
-            const __m256i kept = _mm256_blendv_epi8(kept2, _mm256_shuffle_epi8(kept_e, low), three_lead);
-            const __m256i moved = _mm256_and_si256(
-                b.lead2_lanes, _mm256_cmpeq_epi8(_mm256_and_si256(by_lead(moved_c, moved_d, low, d_lead), eighth), eighth));
-            const __m256i mapped = _mm256_add_epi8(
-                _mm256_add_epi8(ascii_mapped, _mm256_and_si256(moved, by_lead(lead_c, lead_d, low, d_lead))),
-                to_next_byte(_mm256_and_si256(moved, by_lead(second_c, second_d, low, d_lead))));
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out.out), mapped);
-            const uint32_t looked_up =
-                byte_mask(_mm256_cmpeq_epi8(_mm256_and_si256(kept, eighth), _mm256_setzero_si256())) &
-                ~byte_mask(moved);
-            uint32_t other = 0, dropped = 0;
-            for (uint32_t m = b.lead2 & looked_up; m != 0; m &= m - 1) {
-                const unsigned i = unsigned(__builtin_ctz(m));
-                const two_byte_form &f = two_byte_forms<Mapping>[(src[i] & 0x1Fu) << 6 | (src[i + 1] & 0x3Fu)];
-                if constexpr (two_byte_shrinks<Mapping>) {
-                    other |= unsigned(f.length > 2);
-                    dropped |= uint32_t(dropped_by_length[f.length & 3]) << i;
-                } else {
-                    other |= f.length ^ 2u;
-                }
-                std::memcpy(out.out + i, f.bytes, 2);
-            }
-            for (uint32_t m = b.lead3 & lead3_readable & looked_up; m != 0; m &= m - 1) {
-                const unsigned i = unsigned(__builtin_ctz(m));
-                const uint32_t block = (src[i] & 0x0Fu) << 6 | (src[i + 1] & 0x3Fu);
-                other |= unsigned(~three_byte_kept<Mapping>[block / 64] >> (block % 64)) & 1u;
-            }
-            if (other == 0) {
-                // (The zeros after the text's last bytes are whole.)
-                const unsigned taken = b.whole < n ? b.whole : n;
-                if constexpr (two_byte_shrinks<Mapping>) {
-                    if (dropped != 0) {
-                        out.out = pack_block(out.out, dropped, taken);
-                        p += taken;
-                        continue;
-                    }
-                }
+            const wide_block_mapped m = map_wide_block<Mapping>(p, v, next, b, r, out.out, lead3_readable);
+            // (The zeros after the text's last bytes are whole.)
+            const unsigned taken = b.whole < n ? b.whole : n;
+            if (m.odd == 0) {
                 out.out += taken;
                 p += taken;
                 continue;
+            }
+            if constexpr (two_byte_shrinks<Mapping>) {
+                if (m.longer == 0) {
+                    out.out = pack_block(out.out, m.dropped, taken);
+                    p += taken;
+                    continue;
+                }
             }
         }
         // Its characters one kind at a time, as the steps of sixteen would

@@ -7,7 +7,10 @@
 // room for its most mapped form, and that is long, is mapped by them up to
 // its last block_scratch characters, which give at least a byte each, so
 // that their result overwrites whatever the stores left past it; those are
-// mapped by blocks into room of their own and copied. A short ASCII text,
+// mapped by blocks into room of their own and copied. A shorter text (a
+// word) is mapped whole into room of its own and as much of it copied as
+// fits; with AVX2, one of at most a wide block, with room for its result,
+// in registers, when its characters keep their length. A short ASCII text,
 // the commonest call, is mapped by arithmetic before anything else.
 #include <cstring>
 
@@ -54,6 +57,16 @@ static_assert(never_deletes<ky::upper_mapping>() && never_deletes<ky::lower_mapp
 // block_scratch characters.
 constexpr size_t long_text = 4 * ky::ascii_block;
 
+// The bits set in x (below 1 << 16), in a few steps: the baseline's
+// __builtin_popcount is a call.
+inline size_t popcount16(uint32_t x)
+{
+    x -= x >> 1 & 0x5555;
+    x = (x & 0x3333) + (x >> 2 & 0x3333);
+    x = (x + (x >> 4)) & 0x0F0F;
+    return (x + (x >> 8)) & 0x1F;
+}
+
 // Where the last block_scratch characters of the text begin, at least (or
 // its start): every byte that is not a continuation byte begins one.
 // Sixteen bytes at a time from the end where there is SSE2, counting the
@@ -69,7 +82,7 @@ inline const uint8_t *last_characters(const uint8_t *src, size_t len)
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p - block));
         // Continuation bytes, 0x80 to 0xBF, are the signed bytes below -64.
         uint32_t begins = uint32_t(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(-65))));
-        const size_t here = size_t(__builtin_popcount(begins));
+        const size_t here = popcount16(begins);
         if (starts + here >= ky::block_scratch) {
             // The characters needed are the highest of these: the lowest
             // of the others left out.
@@ -152,10 +165,10 @@ template <class Mapping>
     return true;
 }
 
-// Every other call. Apart from the short ASCII texts' path, so that the
-// registers this one needs are saved only here; flattened, since as a
-// function of its own the compiler left the fold's lookup out of line, a
-// call per character of a word of Hangul.
+// A text of long_text bytes or more. Apart from the short texts' paths,
+// so that the registers this one needs are saved only here; flattened,
+// since as a function of its own the compiler left the fold's lookup out
+// of line, a call per character of a word of Hangul.
 template <class Mapping>
 [[gnu::noinline, gnu::flatten]] size_t map_any(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
 {
@@ -167,11 +180,139 @@ template <class Mapping>
     return ky::run_bounded<ky::utf8_encoding, growth>(dst, cap, mapper);
 }
 
+// The n bytes of a result mapped into room of its own (blocks stored past
+// them there) to the caller's (dst, cap): all of them or the whole
+// characters that fit, then the terminator where room remains. Returns n.
+inline size_t put_result(uint8_t *dst, size_t cap, const uint8_t *room, size_t n)
+{
+    // What fits: all of it, or up to the character that cap cuts.
+    size_t k = n;
+    if (n > cap)
+        for (k = cap; k > 0 && ky::utf8_continuation(room[k]);)
+            k--;
+    for (size_t i = 0; i + 16 < k; i += 16)
+        std::memcpy(dst + i, room + i, 16);
+    if (k > 16)
+        std::memcpy(dst + k - 16, room + k - 16, 16);
+    else
+        ky::plain_output<ky::utf8_encoding>{dst}.copy(room, k);
+    if (k < cap)
+        dst[k] = 0;
+    return n;
+}
+
+// A text shorter than long_text, at any capacity: mapped by blocks into
+// room of its own, then put.
+template <class Mapping>
+[[gnu::noinline, gnu::flatten]] size_t map_short(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
+{
+    uint8_t room[long_text * ky::utf8_growth<Mapping> + ky::block_scratch];
+    ky::plain_output<ky::utf8_encoding, ky::block_scratch> out{room};
+    ky::map_text<text, Mapping>(src, src + len, src + len, out);
+    return put_result(dst, cap, room, size_t(out.out - room));
+}
+
+#if defined(KY_X86)
+// A text of at most one wide block that is not all well-formed sequences
+// of one to three bytes: one kind at a time, as the blocks take them after
+// finding the same, into room of its own, then put.
+template <class Mapping>
+[[gnu::noinline, gnu::flatten]] size_t map_by_kinds(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
+{
+    uint8_t room[ky::wide_block * ky::utf8_growth<Mapping> + ky::block_scratch];
+    ky::plain_output<ky::utf8_encoding, ky::block_scratch> out{room};
+    const uint8_t *p = ky::map_mixed<Mapping>(src, src + len, src + len, out);
+    ky::map_characters<text, Mapping>(p, src + len, src + len, out);
+    return put_result(dst, cap, room, size_t(out.out - room));
+}
+
+// A text of at most a wide block, mapped in a block at room (as
+// map_wide_block maps it, with room for a block more) but for the
+// characters at odd (bit i: the one that begins at byte i): those in
+// place, between the bytes of the others, then put.
+template <class Mapping>
+[[gnu::noinline]] size_t map_odd(uint8_t *dst, size_t cap, const uint8_t *src, size_t len, const uint8_t *room,
+                                 uint32_t odd)
+{
+    uint8_t out[ky::wide_block * ky::utf8_growth<Mapping> + ky::wide_block];
+    ky::plain_output<ky::utf8_encoding> o{out};
+    size_t at = 0;
+    for (; odd != 0; odd &= odd - 1) {
+        const size_t i = size_t(__builtin_ctz(odd));
+        // The bytes before it, in one move of a block.
+        std::memcpy(o.out, room + at, ky::wide_block);
+        o.out += i - at;
+        const size_t n = ky::utf8_lead_of(src[i]).length;
+        uint32_t c = src[i] & (n == 2 ? 0x1Fu : 0x0Fu);
+        for (size_t k = 1; k < n; k++)
+            c = c << 6 | (src[i + k] & 0x3Fu);
+        ky::map_character<Mapping>(c, src + i, n, o);
+        at = i + n;
+    }
+    std::memcpy(o.out, room + at, ky::wide_block);
+    o.out += len - at;
+    return put_result(dst, cap, out, size_t(o.out - out));
+}
+
+// The n bytes at p (n <= 32), then zeros, in a register: two loads that
+// overlap where n is below 32, the second one's bytes shuffled into
+// place; below 16, short_block's.
+[[gnu::always_inline]] KY_AVX2 inline __m256i text_block(const uint8_t *p, size_t n)
+{
+    if (n < 16)
+        return _mm256_zextsi128_si256(ky::short_block(p, n));
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + n - 16));
+    // Byte j of the upper half is byte j + 32 - n of last; none (a set top
+    // bit) past 15.
+    const __m128i at = _mm_add_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                    _mm_set1_epi8(char(32 - n)));
+    const __m128i upper = _mm_shuffle_epi8(last, _mm_or_si128(at, _mm_cmpgt_epi8(at, _mm_set1_epi8(15))));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(first), upper, 1);
+}
+
+// A text of at most one wide block with room for it and its terminator
+// (AVX2): mapped as one block in registers (a word of Cyrillic, of
+// French, of Hangul), and copied; the characters whose forms change their
+// length by map_odd; where the block is not all well-formed sequences of
+// one to three bytes, by map_by_kinds. The text is read alone, and the
+// block is stored into room of its own, so nothing past the result and
+// its terminator is written.
+template <class Mapping>
+[[gnu::noinline]] KY_AVX2 size_t map_short_wide(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
+{
+    const __m256i v = text_block(src, len);
+    // The bytes after each (the last one 0).
+    const __m256i next = _mm256_alignr_epi8(_mm256_permute2x128_si256(v, v, 0x81), v, 1);
+    const ky::wide_utf8_block b = ky::classify_utf8(v, next, ky::utf8_bounds_of<false>());
+    // (The zeros after the text are whole characters: a sequence that the
+    // text's end cuts leaves b.whole before it, or 0.)
+    if (b.whole < len)
+        return map_by_kinds<Mapping>(dst, cap, src, len);
+    alignas(ky::wide_block) uint8_t room[2 * ky::wide_block];
+    const uint32_t odd =
+        ky::map_wide_block<Mapping, ky::wide_block_use::word>(src, v, next, b, ky::wide_mapping_registers_of<Mapping, false>(),
+                                                            room)
+            .odd;
+    if (odd != 0)
+        return map_odd<Mapping>(dst, cap, src, len, room, odd);
+    ky::copy_short(dst, room, len);
+    dst[len] = 0;
+    return len;
+}
+#endif
+
 template <class Mapping>
 size_t map_utf8(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
 {
     if (map_short_ascii<Mapping>(dst, cap, src, len))
         return len;
+#if defined(KY_X86)
+    if (len <= ky::wide_block && cap > len && ky::cpu_avx2)
+        return map_short_wide<Mapping>(dst, cap, src, len);
+#endif
+    if (len < long_text)
+        return map_short<Mapping>(dst, cap, src, len);
     return map_any<Mapping>(dst, cap, src, len);
 }
 

@@ -3,12 +3,14 @@
 // returned, nothing past the capacity: the block is exactly that size); the
 // validators' forms agree; conversions round-trip; the comparators are
 // antisymmetric, the case forms exact on the folds, and sort keys order and
-// tie as they do; the searches agree with the plain model.
+// tie as they do; the mappings and the searches agree with the plain
+// models.
 #include "collation/sortkey.hpp"
 #include "direct_model.hpp"
 #include "encodings/cpu_features.hpp"
 #include "encodings/valid.hpp"
 #include "fuzz_input.hpp"
+#include "mappings/unaccent.hpp"
 
 namespace {
 
@@ -96,6 +98,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         {ky_utf8_unaccent, 1, false},   {ky_utf8_to_utf16le, 2, false}, {ky_utf8_to_utf16be, 2, true},
         {ky_utf16le_to_utf8, 1, false}, {ky_utf16be_to_utf8, 1, false},
     };
+    // The mappings as the model maps each character alone, whichever of
+    // their paths the text's length, kinds and the capacity choose.
+    const auto chars = kytest::model_utf8(a.data(), a.size());
+    const struct {
+        direct_fn fn;
+        const uint8_t *(*per_codepoint)(uint32_t);
+    } mappings[] = {{ky_utf8_upper, ky_toupper}, {ky_utf8_lower, ky_tolower}, {ky_utf8_fold, ky_tofold},
+                    {ky_utf8_unaccent, ky_tounaccent}};
+    for (const auto &m : mappings)
+        fuzz::check(full(m.fn, a) == kytest::model_map(chars, a.data(), m.per_codepoint, ky_utf8_write).data,
+                    "the mappings map as the model");
     for (const auto &o : outputs) {
         const kytest::bytes whole = full(o.fn, a);
         const size_t well_formed = o.unit == 1   ? ky_utf8_valid(whole.data(), whole.size())
