@@ -138,7 +138,9 @@ template <bool Held = true>
 // that end the text, with no store and load of them (a load of bytes
 // just stored waits for the stores). Within each half, the bytes of x
 // and those of the half above are picked by shuffles whose controls are
-// a window slid by k over these tables.
+// a window slid by k over these tables. (A text shorter than a block,
+// where nothing before its start may be read either, is loaded by
+// text_block in map_utf8.cpp, with a branch on its length.)
 inline constexpr auto down_from_this_half = [] {
     std::array<uint8_t, 48> t{};
     for (unsigned j = 0; j < t.size(); j++)
