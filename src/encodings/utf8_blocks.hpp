@@ -140,7 +140,7 @@ template <bool Held = true>
 // and those of the half above are picked by shuffles whose controls are
 // a window slid by k over these tables. (A text shorter than a block,
 // where nothing before its start may be read either, is loaded by
-// text_block in map_utf8.cpp, with a branch on its length.)
+// text_block.)
 inline constexpr auto down_from_this_half = [] {
     std::array<uint8_t, 48> t{};
     for (unsigned j = 0; j < t.size(); j++)
@@ -158,6 +158,29 @@ inline constexpr auto down_from_the_next_half = [] {
 {
     return _mm256_or_si256(_mm256_shuffle_epi8(x, table32(down_from_this_half.data() + k)),
                            _mm256_shuffle_epi8(halves_above, table32(down_from_the_next_half.data() + k)));
+}
+
+// The n bytes at p (1 <= n <= 32), then zeros, in a register, with no
+// byte outside them read: the whole groups of
+// four bytes through a masked load (which reads none of the groups it
+// leaves), the last n % 4 from the four bytes that end the text, or below
+// four bytes from the first, the middle and the last.
+[[gnu::always_inline]] KY_AVX2 inline __m256i text_block(const uint8_t *p, size_t n)
+{
+    const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i whole_groups = _mm256_set1_epi32(int(n / 4));
+    uint32_t tail;
+    if (n >= 4) {
+        uint32_t last;
+        std::memcpy(&last, p + n - 4, 4);
+        tail = uint32_t(uint64_t(last) >> (8 * (4 - n % 4)));
+    } else {
+        tail = uint32_t(p[0]) | uint32_t(p[n / 2]) << (8 * (n / 2)) | uint32_t(p[n - 1]) << (8 * (n - 1));
+    }
+    const __m256i whole =
+        _mm256_maskload_epi32(reinterpret_cast<const int *>(p), _mm256_cmpgt_epi32(whole_groups, index));
+    const __m256i last = _mm256_and_si256(_mm256_set1_epi32(int(tail)), _mm256_cmpeq_epi32(whole_groups, index));
+    return _mm256_or_si256(whole, last);
 }
 
 // The bounds between the kinds of UTF-8 bytes, for classify_utf8: made

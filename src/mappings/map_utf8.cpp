@@ -254,23 +254,6 @@ template <class Mapping>
     return put_result(dst, cap, out, size_t(o.out - out));
 }
 
-// The n bytes at p (n <= 32), then zeros, in a register: two loads that
-// overlap where n is below 32, the second one's bytes shuffled into
-// place; below 16, short_block's.
-[[gnu::always_inline]] KY_AVX2 inline __m256i text_block(const uint8_t *p, size_t n)
-{
-    if (n < 16)
-        return _mm256_zextsi128_si256(ky::short_block(p, n));
-    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + n - 16));
-    // Byte j of the upper half is byte j + 32 - n of last; none (a set top
-    // bit) past 15.
-    const __m128i at = _mm_add_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                                    _mm_set1_epi8(char(32 - n)));
-    const __m128i upper = _mm_shuffle_epi8(last, _mm_or_si128(at, _mm_cmpgt_epi8(at, _mm_set1_epi8(15))));
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(first), upper, 1);
-}
-
 // A text of at most one wide block with room for it and its terminator
 // (AVX2): mapped as one block in registers (a word of Cyrillic, of
 // French, of Hangul), and copied; the characters whose forms change their
@@ -281,7 +264,7 @@ template <class Mapping>
 template <class Mapping>
 [[gnu::noinline]] KY_AVX2 size_t map_short_wide(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
 {
-    const __m256i v = text_block(src, len);
+    const __m256i v = ky::text_block(src, len);
     // The bytes after each (the last one 0).
     const __m256i next = _mm256_alignr_epi8(_mm256_permute2x128_si256(v, v, 0x81), v, 1);
     const ky::wide_utf8_block b = ky::classify_utf8(v, next, ky::utf8_bounds_of<false>());

@@ -23,6 +23,7 @@
 
 #include "encodings/cpu_features.hpp"
 #include "encodings/sequence.hpp"
+#include "encodings/utf8_blocks.hpp"
 #include "mappings/normalize_lookup.hpp"
 
 #if defined(KY_X86)
@@ -334,28 +335,6 @@ struct wide_test {
 // The longest text the quick check tells in one block, as it is.
 constexpr size_t short_max = 32;
 
-// The n bytes at p (1 <= n <= short_max), then zeros: the whole groups of
-// four bytes through a masked load (which reads none of the groups it
-// leaves), the last n % 4 from the four bytes that end the text, or below
-// four bytes from the first, the middle and the last.
-[[gnu::target("avx2")]] inline __m256i short_block32(const uint8_t *p, size_t n)
-{
-    const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i whole_groups = _mm256_set1_epi32(int(n / 4));
-    uint32_t tail;
-    if (n >= 4) {
-        uint32_t last;
-        std::memcpy(&last, p + n - 4, 4);
-        tail = uint32_t(uint64_t(last) >> (8 * (4 - n % 4)));
-    } else {
-        tail = uint32_t(p[0]) | uint32_t(p[n / 2]) << (8 * (n / 2)) | uint32_t(p[n - 1]) << (8 * (n - 1));
-    }
-    const __m256i whole =
-        _mm256_maskload_epi32(reinterpret_cast<const int *>(p), _mm256_cmpgt_epi32(whole_groups, index));
-    const __m256i last = _mm256_and_si256(_mm256_set1_epi32(int(tail)), _mm256_cmpeq_epi32(whole_groups, index));
-    return _mm256_or_si256(whole, last);
-}
-
 // Whether every character of the text at p (1 <= n <= short_max bytes) is
 // well-formed and a starter the form keeps, as the block test tells it:
 // when so the form keeps the text as it is; when not, the narrow pass
@@ -363,7 +342,7 @@ constexpr size_t short_max = 32;
 template <form F>
 [[gnu::target("avx2"), gnu::always_inline]] inline bool short_kept(const uint8_t *p, size_t n)
 {
-    const __m256i v = short_block32(p, n);
+    const __m256i v = text_block(p, n);
     const wide_test<F, values_in_memory<F>> test;
     return !any(test.last_stops(v, back_from_zero<1>(v), back_from_zero<2>(v), back_from_zero<3>(v)));
 }
