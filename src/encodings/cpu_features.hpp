@@ -8,13 +8,17 @@
 #include <cpuid.h>
 #include <immintrin.h>
 #define KY_X86 1
-// A function that may use AVX2, called only where cpu_avx2 holds.
-#define KY_AVX2 __attribute__((target("avx2")))
+// A function that may use AVX2 and the bit instructions of BMI1 and BMI2
+// (shifts by a register without the count in CL, the lowest bit cleared in
+// one), called only where cpu_avx2 holds. Every processor with AVX2 has
+// them; a virtual one that hides them takes the baseline paths.
+#define KY_AVX2 __attribute__((target("avx2,bmi,bmi2")))
 #endif
 
 namespace ky {
 
-// AVX2, with the operating system saving the 256-bit registers.
+// AVX2, BMI1 and BMI2, with the operating system saving the 256-bit
+// registers.
 inline bool cpu_has_avx2()
 {
 #if defined(KY_X86)
@@ -25,7 +29,7 @@ inline bool cpu_has_avx2()
     __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
     if ((lo & 0x6) != 0x6)
         return false;
-    return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2);
+    return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) && (b & bit_BMI) && (b & bit_BMI2);
 #else
     return false;
 #endif

@@ -140,7 +140,7 @@ static_assert([] {
 
 // The bytes N back from each byte of in, prev being the block before.
 template <int N>
-__attribute__((target("avx2"))) inline __m256i back(__m256i in, __m256i prev)
+KY_AVX2 inline __m256i back(__m256i in, __m256i prev)
 {
     return _mm256_alignr_epi8(in, _mm256_permute2x128_si256(prev, in, 0x21), 16 - N);
 }
@@ -148,7 +148,7 @@ __attribute__((target("avx2"))) inline __m256i back(__m256i in, __m256i prev)
 struct block_checker {
     __m256i first_high, first_low, second_high, nibble, third, fourth, bit7, incomplete_max;
 
-    __attribute__((target("avx2"))) block_checker()
+    KY_AVX2 block_checker()
         : first_high(ky::table32(::first_high)), first_low(ky::table32(::first_low)), second_high(ky::table32(::second_high)),
           nibble(_mm256_set1_epi8(0x0F)), third(_mm256_set1_epi8(char(0xE0 - 0x80))),
           fourth(_mm256_set1_epi8(char(0xF0 - 0x80))), bit7(_mm256_set1_epi8(char(0x80))),
@@ -159,7 +159,7 @@ struct block_checker {
     }
 
     // Nonzero where the block, after prev, holds an error.
-    __attribute__((target("avx2"))) __m256i errors(__m256i in, __m256i prev) const
+    KY_AVX2 __m256i errors(__m256i in, __m256i prev) const
     {
         const __m256i prev1 = back<1>(in, prev);
         const __m256i sc = _mm256_and_si256(
@@ -172,15 +172,15 @@ struct block_checker {
     }
     // Nonzero where a sequence begun in the block's last three bytes wants
     // more bytes than the block has.
-    __attribute__((target("avx2"))) __m256i incomplete(__m256i in) const
+    KY_AVX2 __m256i incomplete(__m256i in) const
     {
         return _mm256_subs_epu8(in, incomplete_max);
     }
 };
 
-__attribute__((target("avx2"))) inline bool any(__m256i v) { return !_mm256_testz_si256(v, v); }
+KY_AVX2 inline bool any(__m256i v) { return !_mm256_testz_si256(v, v); }
 
-__attribute__((target("avx2"))) size_t valid_avx2(const uint8_t *src, size_t len)
+KY_AVX2 size_t valid_avx2(const uint8_t *src, size_t len)
 {
     const block_checker check;
     __m256i prev = _mm256_setzero_si256(), prev_incomplete = prev;

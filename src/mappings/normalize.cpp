@@ -317,7 +317,7 @@ template <form F, class Text>
 // A text of one block (1 to short_max bytes): copied as it is when the
 // block test passes it, else normalized as any text.
 template <form F, class Text>
-[[gnu::noinline, gnu::target("avx2")]] size_t normalize_short(uint8_t *dst, size_t cap, const uint8_t *text, size_t len)
+[[gnu::noinline]] KY_AVX2 size_t normalize_short(uint8_t *dst, size_t cap, const uint8_t *text, size_t len)
 {
     if (!short_kept<F>(text, len))
         return normalize_long<F, Text>(dst, cap, text, len);
@@ -359,7 +359,7 @@ template <form F, class Text>
 
 #if defined(KY_X86)
 template <form F, class Text>
-[[gnu::noinline, gnu::target("avx2")]] int is_normalized_short(const uint8_t *text, size_t len)
+[[gnu::noinline]] KY_AVX2 int is_normalized_short(const uint8_t *text, size_t len)
 {
     return short_kept<F>(text, len) ? 1 : is_normalized_long<F, Text>(text, len);
 }

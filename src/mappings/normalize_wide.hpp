@@ -184,14 +184,14 @@ constexpr size_t wide_table_bytes = sizeof wide_plan::accepted + sizeof wide_pla
 constexpr size_t wide_min = 35;
 
 #if defined(KY_X86)
-[[gnu::target("avx2")]] inline __m256i load32(const uint8_t *p)
+KY_AVX2 inline __m256i load32(const uint8_t *p)
 {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
 }
 
 // The bytes n back from each byte of v, zeros before it.
 template <int N>
-[[gnu::target("avx2")]] inline __m256i back_from_zero(__m256i v)
+KY_AVX2 inline __m256i back_from_zero(__m256i v)
 {
     return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(v, v, 0x08), 16 - N);
 }
@@ -227,7 +227,7 @@ struct held_values {
     __m256i accepted, lead_high, quarter, nibble, bit7, after_c0, after_e0, after_f0, cut;
     __m256i guard_low[guard_tables], guard_high[guard_tables], seconds[guard_tables];
 
-    [[gnu::target("avx2")]] held_values()
+    KY_AVX2 held_values()
         : accepted(table32(wide<F>.accepted)), lead_high(table32(ky::normalization::lead_high)),
           quarter(table32(ky::normalization::quarter)), nibble(load(wide_constants.nibble)),
           bit7(load(wide_constants.bit7)), after_c0(load(wide_constants.after_c0)),
@@ -240,7 +240,7 @@ struct held_values {
             seconds[t] = table32(wide<F>.seconds[t]);
         }
     }
-    [[gnu::target("avx2")]] static __m256i load(const uint8_t *b)
+    KY_AVX2 static __m256i load(const uint8_t *b)
     {
         return _mm256_load_si256(reinterpret_cast<const __m256i *>(b));
     }
@@ -250,14 +250,14 @@ struct held_values {
 // block: made first, the values would wait for their making, and spill.
 struct read_bytes {
     const uint8_t *at;
-    [[gnu::target("avx2")]] operator __m256i() const
+    KY_AVX2 operator __m256i() const
     {
         return _mm256_load_si256(reinterpret_cast<const __m256i *>(at));
     }
 };
 struct read_table {
     const uint8_t *at;
-    [[gnu::target("avx2")]] operator __m256i() const { return table32(at); }
+    KY_AVX2 operator __m256i() const { return table32(at); }
 };
 
 // Where p points, hidden from the compiler: it reads what is there, rather
@@ -300,7 +300,7 @@ struct wide_test {
     // continuation is wanted and is not there or the reverse, a lead
     // neither kept whole nor guarded, a guarded lead with a second byte
     // after which the form does not keep everything.
-    [[gnu::target("avx2")]] __m256i stops(__m256i v, __m256i v1, __m256i v2, __m256i v3) const
+    KY_AVX2 __m256i stops(__m256i v, __m256i v1, __m256i v2, __m256i v3) const
     {
         const __m256i wanted12 = _mm256_or_si256(_mm256_subs_epu8(v1, k.after_c0), _mm256_subs_epu8(v2, k.after_e0));
         const __m256i wanted = _mm256_or_si256(wanted12, _mm256_subs_epu8(v3, k.after_f0));
@@ -322,13 +322,13 @@ struct wide_test {
         return _mm256_or_si256(_mm256_or_si256(counted, guarded), _mm256_cmpeq_epi8(lead_ok, _mm256_setzero_si256()));
     }
     // The same for the text's last block, where no sequence may be cut.
-    [[gnu::target("avx2")]] __m256i last_stops(__m256i v, __m256i v1, __m256i v2, __m256i v3) const
+    KY_AVX2 __m256i last_stops(__m256i v, __m256i v1, __m256i v2, __m256i v3) const
     {
         return _mm256_or_si256(stops(v, v1, v2, v3), _mm256_subs_epu8(v, k.cut));
     }
 };
 
-[[gnu::target("avx2")]] inline bool any(__m256i v) { return !_mm256_testz_si256(v, v); }
+KY_AVX2 inline bool any(__m256i v) { return !_mm256_testz_si256(v, v); }
 
 // ---- A short text in one block -------------------------------------------------
 
@@ -340,7 +340,7 @@ constexpr size_t short_max = 32;
 // when so the form keeps the text as it is; when not, the narrow pass
 // decides.
 template <form F>
-[[gnu::target("avx2"), gnu::always_inline]] inline bool short_kept(const uint8_t *p, size_t n)
+[[gnu::always_inline]] KY_AVX2 inline bool short_kept(const uint8_t *p, size_t n)
 {
     const __m256i v = text_block(p, n);
     const wide_test<F, values_in_memory<F>> test;
@@ -374,7 +374,7 @@ inline const uint8_t *start_before(const uint8_t *p, const uint8_t *q, const uin
 // of the character in which the first block that does not pass begins,
 // boundary becoming the last character before it.
 template <form F>
-[[gnu::target("avx2"), gnu::noinline]] const uint8_t *skip_wide(const uint8_t *p, const uint8_t *end,
+[[gnu::noinline]] KY_AVX2 const uint8_t *skip_wide(const uint8_t *p, const uint8_t *end,
                                                                  const uint8_t *&boundary)
 {
     const wide_test<F> test;
