@@ -79,12 +79,18 @@ inline constexpr size_t utf8_growth =
 // The mapped form of each two-byte character, made at compile time: the
 // bytes of the one character it becomes and their count (0: deleted), or
 // a count of several_characters where it becomes more than one, which the
-// general path writes.
+// general path writes. A form of at most two bytes holds in its third
+// byte the places of the character's own bytes that it leaves out (bit 0:
+// the first, bit 1: the second), for the wide blocks; read as a
+// little-endian word, a form longer than two bytes has bit 23 (its third
+// byte is a continuation byte) or bit 31 (several_characters) set, and
+// no other form does.
 struct two_byte_form {
     uint8_t bytes[3];
     uint8_t length;
 };
 inline constexpr uint8_t several_characters = 0xFF;
+inline constexpr uint32_t longer_form_bits = 0x80800000u;
 
 template <class Mapping>
 inline constexpr auto two_byte_forms = [] {
@@ -104,6 +110,9 @@ inline constexpr auto two_byte_forms = [] {
         for (; r[f.length] != 0; f.length++)
             f.bytes[f.length] = r[f.length];
     }
+    for (two_byte_form &f : forms)
+        if (f.length <= 2)
+            f.bytes[2] = uint8_t(f.length == 0 ? 0b11 : f.length == 1 ? 0b10 : 0);
     return forms;
 }();
 
@@ -523,10 +532,6 @@ inline constexpr bool two_byte_shrinks = [] {
     return false;
 }();
 
-// The places of a two-byte character's stored bytes that its form of so
-// many bytes leaves out (0: both; 1: the second), as bits from its lead.
-inline constexpr uint8_t dropped_by_length[4] = {0b11, 0b10, 0, 0};
-
 // For each set of places in eight bytes (bit i: place i is kept), the byte
 // shuffle that moves the kept ones to the front in order, and their count.
 struct packing {
@@ -618,6 +623,19 @@ inline constexpr auto two_byte_kept = [] {
 // mappings' path for a word of one block.
 enum class wide_block_use { loop, word };
 
+// The weights of a byte after a lead and of the lead (1 and 64), in
+// pairs, for the multiply-adds that make a two-byte codepoint from them;
+// what they make is the codepoint plus this bias (the bits of 110 and 10
+// that lead the two bytes). No sum leaves the signed 16 bits.
+inline constexpr auto lead_and_next_weights = [] {
+    std::array<uint8_t, 32> w{};
+    for (size_t i = 0; i < w.size(); i += 2)
+        w[i] = 1, w[i + 1] = 64;
+    return w;
+}();
+inline constexpr uint32_t two_byte_bias = 0xC0 * 64 + 0x80;
+static_assert(0xFF * 64 + 0xFF <= 0x7FFF);
+
 // What map_wide_block leaves to its caller: odd, the characters whose
 // forms do not keep their length, or are not known to (none: the block is
 // mapped), for a word as their leads (bit i: the character that begins at
@@ -683,29 +701,47 @@ template <class Mapping, wide_block_use Use = wide_block_use::loop>
         }
     }
     wide_block_mapped m{0, 0, 0};
-    for (uint32_t left = looked_up2; left != 0; left &= left - 1) {
-        const unsigned i = unsigned(__builtin_ctz(left));
-        const two_byte_form &f = two_byte_forms<Mapping>[(src[i] & 0x1Fu) << 6 | (src[i + 1] & 0x3Fu)];
-        if constexpr (word) {
+    if constexpr (word) {
+        for (uint32_t left = looked_up2; left != 0; left &= left - 1) {
+            const unsigned i = unsigned(__builtin_ctz(left));
+            const two_byte_form &f = two_byte_forms<Mapping>[(src[i] & 0x1Fu) << 6 | (src[i + 1] & 0x3Fu)];
             m.odd |= uint32_t(f.length != 2) << i;
-        } else if constexpr (shortened) {
-            m.dropped |= uint32_t(dropped_by_length[f.length & 3]) << i;
-            m.longer |= unsigned(f.length > 2);
-        } else {
-            m.odd |= f.length ^ 2u;
+            std::memcpy(out + i, f.bytes, 2);
         }
-        std::memcpy(out + i, f.bytes, 2);
+    } else if (looked_up2 != 0) {
+        // Each place's codepoint as it would be if a two-byte character
+        // began there, made in registers, so a lookup takes one load for
+        // its form: the lead times 64 plus the byte after it, which is the
+        // codepoint plus two_byte_bias.
+        alignas(wide_block) uint16_t codepoints[wide_block];
+        const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lead_and_next_weights.data()));
+        const __m256i first = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(next, v), weights);
+        const __m256i second = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(next, v), weights);
+        _mm256_store_si256(reinterpret_cast<__m256i *>(codepoints), _mm256_permute2x128_si256(first, second, 0x20));
+        _mm256_store_si256(reinterpret_cast<__m256i *>(codepoints + 16), _mm256_permute2x128_si256(first, second, 0x31));
+        const two_byte_form *const biased = two_byte_forms<Mapping>.data() - two_byte_bias;
+        uint32_t forms = 0;
+        for (uint32_t left = looked_up2; left != 0; left &= left - 1) {
+            const unsigned i = unsigned(__builtin_ctz(left));
+            uint32_t f;
+            std::memcpy(&f, biased + codepoints[i], sizeof f);
+            std::memcpy(out + i, &f, 2);
+            if constexpr (shortened)
+                m.dropped |= (f >> 16 & 0xFF) << i;
+            forms |= f;
+        }
+        m.longer = forms & longer_form_bits;
     }
     for (uint32_t left = b.lead3 & lead3_readable & looked_up; left != 0; left &= left - 1) {
         const unsigned i = unsigned(__builtin_ctz(left));
         const uint32_t block = (src[i] & 0x0Fu) << 6 | (src[i + 1] & 0x3Fu);
         const uint32_t changed = uint32_t(~three_byte_kept<Mapping>[block / 64] >> (block % 64) & 1u);
-        if constexpr (shortened)
-            m.longer |= changed;
+        if constexpr (word)
+            m.odd |= changed << i;
         else
-            m.odd |= word ? changed << i : changed;
+            m.longer |= changed;
     }
-    if constexpr (shortened)
+    if constexpr (!word)
         m.odd = m.longer | m.dropped;
     return m;
 }
