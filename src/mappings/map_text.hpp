@@ -484,6 +484,15 @@ inline constexpr lead_eighths eighths_of = [] {
     return t;
 }();
 
+// Whether any lead moves an eighth of its characters (see lead_eighths).
+template <class Mapping>
+inline constexpr bool eighths_move = [] {
+    for (uint8_t m : eighths_of<Mapping>.moved)
+        if (m != 0)
+            return true;
+    return false;
+}();
+
 // A lead table held in a register (see held), or as it is (see held_if).
 template <bool Held = true>
 [[gnu::always_inline]] KY_AVX2 inline __m256i lead_table(const uint8_t *t)
@@ -667,8 +676,15 @@ template <class Mapping, wide_block_use Use = wide_block_use::loop>
                                                                        const wide_mapping_registers &r, uint8_t *out,
                                                                        uint32_t lead3_readable = ~uint32_t(0))
 {
-    const __m256i in_range = _mm256_and_si256(_mm256_cmpgt_epi8(v, r.ascii_low), _mm256_cmpgt_epi8(r.ascii_high, v));
-    const __m256i ascii_mapped = _mm256_add_epi8(v, _mm256_and_si256(in_range, r.ascii_delta));
+    // (What the mapping does not do, as unaccent() moves neither ASCII
+    // nor whole eighths, is not worked out.)
+    constexpr ascii_shift shift = ascii_shift_of<Mapping>().first;
+    __m256i mapped = v;
+    if constexpr (shift.delta != 0) {
+        const __m256i in_range =
+            _mm256_and_si256(_mm256_cmpgt_epi8(v, r.ascii_low), _mm256_cmpgt_epi8(r.ascii_high, v));
+        mapped = _mm256_add_epi8(v, _mm256_and_si256(in_range, r.ascii_delta));
+    }
     // Bit 4 of a lead tells 0xC_ from 0xD_, bit 5 two bytes from three:
     // moved to the top of the byte for the blends.
     const __m256i low = _mm256_and_si256(v, r.low_nibble);
@@ -678,14 +694,17 @@ template <class Mapping, wide_block_use Use = wide_block_use::loop>
     const __m256i kept2 = _mm256_blendv_epi8(by_lead(r.even_c, r.even_d, low, d_lead),
                                              by_lead(r.odd_c, r.odd_d, low, d_lead), _mm256_slli_epi16(next, 7));
     const __m256i kept = _mm256_blendv_epi8(kept2, _mm256_shuffle_epi8(r.kept_e, low), three_lead);
-    const __m256i moved = _mm256_and_si256(
-        b.lead2_lanes, _mm256_cmpeq_epi8(_mm256_and_si256(by_lead(r.moved_c, r.moved_d, low, d_lead), eighth), eighth));
-    const __m256i mapped = _mm256_add_epi8(
-        _mm256_add_epi8(ascii_mapped, _mm256_and_si256(moved, by_lead(r.lead_c, r.lead_d, low, d_lead))),
-        to_next_byte(_mm256_and_si256(moved, by_lead(r.second_c, r.second_d, low, d_lead))));
+    uint32_t looked_up = byte_mask(_mm256_cmpeq_epi8(_mm256_and_si256(kept, eighth), _mm256_setzero_si256()));
+    if constexpr (eighths_move<Mapping>) {
+        const __m256i moved = _mm256_and_si256(
+            b.lead2_lanes,
+            _mm256_cmpeq_epi8(_mm256_and_si256(by_lead(r.moved_c, r.moved_d, low, d_lead), eighth), eighth));
+        mapped = _mm256_add_epi8(
+            _mm256_add_epi8(mapped, _mm256_and_si256(moved, by_lead(r.lead_c, r.lead_d, low, d_lead))),
+            to_next_byte(_mm256_and_si256(moved, by_lead(r.second_c, r.second_d, low, d_lead))));
+        looked_up &= ~byte_mask(moved);
+    }
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), mapped);
-    const uint32_t looked_up =
-        byte_mask(_mm256_cmpeq_epi8(_mm256_and_si256(kept, eighth), _mm256_setzero_si256())) & ~byte_mask(moved);
     uint32_t looked_up2 = b.lead2 & looked_up;
     constexpr bool word = Use == wide_block_use::word, shortened = !word && two_byte_shrinks<Mapping>;
     if (word && looked_up2 != 0) {
