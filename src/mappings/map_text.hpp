@@ -433,12 +433,14 @@ template <class Text, class Mapping, class Out>
 //   lower() with the capitals beside them moved);
 // - kept3: the eighths of a three-byte lead that the mapping leaves as
 //   they are;
-// - moved: those whose every character maps to the two bytes its own
-//   become when lead_delta is added to the lead and second_delta to the
-//   second byte (modulo 256), the one such move that most eighths of the
-//   lead share (the letters of an alphabet moved to their capitals).
+// - moved_even, moved_odd: those whose characters of even (odd)
+//   codepoints all map to the two bytes their own become when lead_delta
+//   is added to the lead and second_delta to the second byte (modulo
+//   256), the one such move that most of the lead's halves of eighths
+//   share (the letters of an alphabet moved to their capitals, the small
+//   letters of Latin Extended-A moved to the capitals beside them).
 struct lead_eighths {
-    uint8_t kept_even[32], kept_odd[32], moved[32], lead_delta[32], second_delta[32];
+    uint8_t kept_even[32], kept_odd[32], moved_even[32], moved_odd[32], lead_delta[32], second_delta[32];
     uint8_t kept3[16];
 };
 
@@ -447,34 +449,37 @@ inline constexpr lead_eighths eighths_of = [] {
     lead_eighths t{};
     for (uint32_t lead = 0xC2; lead <= 0xDF; lead++) {
         const uint32_t at = lead & 0x1F;
-        // Each eighth's move (lead delta << 8 | second delta), or -1 where
-        // its characters move apart or change their length.
-        int32_t move[8];
+        // The move of each half of each eighth, its characters of even and
+        // of odd codepoints (lead delta << 8 | second delta; 0: kept), or
+        // -1 where they move apart or change their length.
+        int32_t move[8][2];
         for (uint32_t o = 0; o < 8; o++) {
-            move[o] = -2;
-            bool kept[2] = {true, true};
+            move[o][0] = move[o][1] = -2;
             for (uint32_t k = 0; k < 8; k++) {
                 const uint32_t second = 0x80 | o << 3 | k;
                 const two_byte_form &f = two_byte_forms<Mapping>[at << 6 | (second & 0x3F)];
                 const int32_t m = f.length != 2 ? -1 : int32_t(uint8_t(f.bytes[0] - lead) << 8 | uint8_t(f.bytes[1] - second));
-                move[o] = move[o] == -2 || move[o] == m ? m : -1;
-                kept[k & 1] = kept[k & 1] && m == 0;
+                int32_t &half = move[o][k & 1];
+                half = half == -2 || half == m ? m : -1;
             }
-            t.kept_even[at] |= uint8_t(kept[0]) << o;
-            t.kept_odd[at] |= uint8_t(kept[1]) << o;
+            t.kept_even[at] |= uint8_t(move[o][0] == 0) << o;
+            t.kept_odd[at] |= uint8_t(move[o][1] == 0) << o;
         }
         int32_t best = -1, most = 0;
-        for (uint32_t o = 0; o < 8; o++) {
-            int32_t count = 0;
-            for (uint32_t e = 0; e < 8; e++)
-                count += move[e] == move[o];
-            if (move[o] > 0 && count > most)
-                best = move[o], most = count;
-        }
+        for (const auto &halves : move)
+            for (int32_t m : halves) {
+                int32_t count = 0;
+                for (const auto &others : move)
+                    count += (others[0] == m) + (others[1] == m);
+                if (m > 0 && count > most)
+                    best = m, most = count;
+            }
         if (best < 0)
             continue;
-        for (uint32_t o = 0; o < 8; o++)
-            t.moved[at] |= uint8_t(move[o] == best) << o;
+        for (uint32_t o = 0; o < 8; o++) {
+            t.moved_even[at] |= uint8_t(move[o][0] == best) << o;
+            t.moved_odd[at] |= uint8_t(move[o][1] == best) << o;
+        }
         t.lead_delta[at] = uint8_t(best >> 8);
         t.second_delta[at] = uint8_t(best);
     }
@@ -487,8 +492,8 @@ inline constexpr lead_eighths eighths_of = [] {
 // Whether any lead moves an eighth of its characters (see lead_eighths).
 template <class Mapping>
 inline constexpr bool eighths_move = [] {
-    for (uint8_t m : eighths_of<Mapping>.moved)
-        if (m != 0)
+    for (uint32_t at = 0; at < 32; at++)
+        if ((eighths_of<Mapping>.moved_even[at] | eighths_of<Mapping>.moved_odd[at]) != 0)
             return true;
     return false;
 }();
@@ -582,7 +587,8 @@ inline constexpr auto packings = [] {
 // both halves of its register) and the constants that pick an eighth.
 struct wide_mapping_registers {
     __m256i ascii_low, ascii_high, ascii_delta;
-    __m256i even_c, even_d, odd_c, odd_d, kept_e, moved_c, moved_d, lead_c, lead_d, second_c, second_d;
+    __m256i even_c, even_d, odd_c, odd_d, kept_e, moved_even_c, moved_even_d, moved_odd_c, moved_odd_d;
+    __m256i lead_c, lead_d, second_c, second_d;
     __m256i bit, low_nibble, eighth_bits;
 };
 
@@ -601,8 +607,10 @@ template <class Mapping, bool Held = true>
             lead_table<Held>(e.kept_odd),
             lead_table<Held>(e.kept_odd + 16),
             lead_table<Held>(e.kept3),
-            lead_table<Held>(e.moved),
-            lead_table<Held>(e.moved + 16),
+            lead_table<Held>(e.moved_even),
+            lead_table<Held>(e.moved_even + 16),
+            lead_table<Held>(e.moved_odd),
+            lead_table<Held>(e.moved_odd + 16),
             lead_table<Held>(e.lead_delta),
             lead_table<Held>(e.lead_delta + 16),
             lead_table<Held>(e.second_delta),
@@ -632,18 +640,14 @@ inline constexpr auto two_byte_kept = [] {
 // mappings' path for a word of one block.
 enum class wide_block_use { loop, word };
 
-// The weights of a byte after a lead and of the lead (1 and 64), in
-// pairs, for the multiply-adds that make a two-byte codepoint from them;
-// what they make is the codepoint plus this bias (the bits of 110 and 10
-// that lead the two bytes). No sum leaves the signed 16 bits.
-inline constexpr auto lead_and_next_weights = [] {
-    std::array<uint8_t, 32> w{};
-    for (size_t i = 0; i < w.size(); i += 2)
-        w[i] = 1, w[i + 1] = 64;
-    return w;
-}();
-inline constexpr uint32_t two_byte_bias = 0xC0 * 64 + 0x80;
-static_assert(0xFF * 64 + 0xFF <= 0x7FFF);
+// The codepoint of the two-byte sequence at p, from one load of its two
+// bytes: the lead's low five bits (bits 0 to 4 of the pair) and the
+// second byte's low six (bits 8 to 13) put side by side by one multiply.
+[[gnu::always_inline]] inline uint32_t two_byte_codepoint_at(const uint8_t *p)
+{
+    const uint32_t bits = (uint32_t(p[0]) | uint32_t(p[1]) << 8) & 0x3F1Fu;
+    return (bits * 0x4001u) >> 8 & 0x7FFu;
+}
 
 // What map_wide_block leaves to its caller: odd, the characters whose
 // forms do not keep their length, or are not known to (none: the block is
@@ -691,14 +695,18 @@ template <class Mapping, wide_block_use Use = wide_block_use::loop>
     const __m256i d_lead = _mm256_slli_epi16(v, 3), three_lead = _mm256_slli_epi16(v, 2);
     const __m256i eighth = _mm256_shuffle_epi8(r.bit, _mm256_and_si256(_mm256_srli_epi16(next, 3), r.eighth_bits));
     // (Bit 0 of the second byte, a codepoint's parity, to the top.)
-    const __m256i kept2 = _mm256_blendv_epi8(by_lead(r.even_c, r.even_d, low, d_lead),
-                                             by_lead(r.odd_c, r.odd_d, low, d_lead), _mm256_slli_epi16(next, 7));
+    const __m256i odd = _mm256_slli_epi16(next, 7);
+    const __m256i kept2 =
+        _mm256_blendv_epi8(by_lead(r.even_c, r.even_d, low, d_lead), by_lead(r.odd_c, r.odd_d, low, d_lead), odd);
     const __m256i kept = _mm256_blendv_epi8(kept2, _mm256_shuffle_epi8(r.kept_e, low), three_lead);
     uint32_t looked_up = byte_mask(_mm256_cmpeq_epi8(_mm256_and_si256(kept, eighth), _mm256_setzero_si256()));
     if constexpr (eighths_move<Mapping>) {
         const __m256i moved = _mm256_and_si256(
             b.lead2_lanes,
-            _mm256_cmpeq_epi8(_mm256_and_si256(by_lead(r.moved_c, r.moved_d, low, d_lead), eighth), eighth));
+            _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_blendv_epi8(by_lead(r.moved_even_c, r.moved_even_d, low, d_lead),
+                                                                  by_lead(r.moved_odd_c, r.moved_odd_d, low, d_lead), odd),
+                                               eighth),
+                              eighth));
         mapped = _mm256_add_epi8(
             _mm256_add_epi8(mapped, _mm256_and_si256(moved, by_lead(r.lead_c, r.lead_d, low, d_lead))),
             to_next_byte(_mm256_and_si256(moved, by_lead(r.second_c, r.second_d, low, d_lead))));
@@ -723,27 +731,16 @@ template <class Mapping, wide_block_use Use = wide_block_use::loop>
     if constexpr (word) {
         for (uint32_t left = looked_up2; left != 0; left &= left - 1) {
             const unsigned i = unsigned(__builtin_ctz(left));
-            const two_byte_form &f = two_byte_forms<Mapping>[(src[i] & 0x1Fu) << 6 | (src[i + 1] & 0x3Fu)];
+            const two_byte_form &f = two_byte_forms<Mapping>[two_byte_codepoint_at(src + i)];
             m.odd |= uint32_t(f.length != 2) << i;
             std::memcpy(out + i, f.bytes, 2);
         }
     } else if (looked_up2 != 0) {
-        // Each place's codepoint as it would be if a two-byte character
-        // began there, made in registers, so a lookup takes one load for
-        // its form: the lead times 64 plus the byte after it, which is the
-        // codepoint plus two_byte_bias.
-        alignas(wide_block) uint16_t codepoints[wide_block];
-        const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lead_and_next_weights.data()));
-        const __m256i first = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(next, v), weights);
-        const __m256i second = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(next, v), weights);
-        _mm256_store_si256(reinterpret_cast<__m256i *>(codepoints), _mm256_permute2x128_si256(first, second, 0x20));
-        _mm256_store_si256(reinterpret_cast<__m256i *>(codepoints + 16), _mm256_permute2x128_si256(first, second, 0x31));
-        const two_byte_form *const biased = two_byte_forms<Mapping>.data() - two_byte_bias;
         uint32_t forms = 0;
         for (uint32_t left = looked_up2; left != 0; left &= left - 1) {
             const unsigned i = unsigned(__builtin_ctz(left));
             uint32_t f;
-            std::memcpy(&f, biased + codepoints[i], sizeof f);
+            std::memcpy(&f, &two_byte_forms<Mapping>[two_byte_codepoint_at(src + i)], sizeof f);
             std::memcpy(out + i, &f, 2);
             if constexpr (shortened)
                 m.dropped |= (f >> 16 & 0xFF) << i;
