@@ -38,7 +38,7 @@ namespace {
 constexpr uint32_t codepoints = 0x110000;
 
 // Unicode 12.0, section 3.12.
-constexpr uint32_t s_base = 0xAC00, l_base = 0x1100, v_base = 0x1161, t_base = 0x11A7;
+constexpr uint32_t s_base = 0xAC00, v_base = 0x1161, t_base = 0x11A7;
 constexpr uint32_t l_count = 19, v_count = 21, t_count = 28, s_count = l_count * v_count * t_count;
 
 bool hangul_syllable(uint32_t cp) { return cp >= s_base && cp < s_base + s_count; }
