@@ -40,7 +40,11 @@ if [ "${1:-}" = "--smoke" ]; then
   # The built-in's long-literal worst case then runs on a short text.
   export KYTEXT_BENCH_SMOKE=1
 else
-  args=(--benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
+  # The repetitions of all benchmarks in a random order, so that a ratio's
+  # two medians are taken over the same stretch of the run: a busy moment
+  # of the machine then moves both, not one.
+  args=(--benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+        --benchmark_enable_random_interleaving=true)
 fi
 for b in c_api_bench sqlite_bench normalize_bench; do
   "$build/bench/$b" "${args[@]}" --benchmark_format=console --benchmark_out_format=json \
