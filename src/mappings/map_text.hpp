@@ -649,6 +649,19 @@ enum class wide_block_use { loop, word };
     return (bits * 0x4001u) >> 8 & 0x7FFu;
 }
 
+// Whether the forms' words tell the longer forms by longer_form_bits
+// alone, as the blocks' lookups take them to.
+template <class Mapping>
+inline constexpr bool longer_forms_marked = [] {
+    for (const two_byte_form &f : two_byte_forms<Mapping>) {
+        const uint32_t word = uint32_t(f.bytes[0]) | uint32_t(f.bytes[1]) << 8 | uint32_t(f.bytes[2]) << 16 |
+                              uint32_t(f.length) << 24;
+        if (((word & longer_form_bits) != 0) != (f.length > 2))
+            return false;
+    }
+    return true;
+}();
+
 // What map_wide_block leaves to its caller: odd, the characters whose
 // forms do not keep their length, or are not known to (none: the block is
 // mapped), for a word as their leads (bit i: the character that begins at
@@ -736,6 +749,7 @@ template <class Mapping, wide_block_use Use = wide_block_use::loop>
             std::memcpy(out + i, f.bytes, 2);
         }
     } else if (looked_up2 != 0) {
+        static_assert(longer_forms_marked<Mapping>);
         uint32_t forms = 0;
         for (uint32_t left = looked_up2; left != 0; left &= left - 1) {
             const unsigned i = unsigned(__builtin_ctz(left));
