@@ -114,6 +114,32 @@ void expect_callbacks(const bytes &a, const bytes &b)
               sign(ky_strcasencoll(x.data(), x.size(), y.data(), y.size(), ky_utf8_read, ky_utf8_read)));
 }
 
+// The model on every cut of both texts, from the first from bytes on.
+void expect_model_at_every_cut(const bytes &a, const bytes &b, size_t from = 0)
+{
+    for (size_t x = from; x <= a.size(); x++)
+        for (size_t y = from; y <= b.size(); y++)
+            expect_model(bytes(a.begin(), a.begin() + x), bytes(b.begin(), b.begin() + y));
+}
+
+// What the callback comparators take: well-formed, with no 0 in it.
+bool callback_text(const bytes &t)
+{
+    return ky_utf8_valid(t.data(), t.size()) == t.size() && std::find(t.begin(), t.end(), 0) == t.end();
+}
+
+// prefix, then count pieces drawn at random.
+template <size_t N>
+bytes text_of_pieces(std::mt19937 &rng, const bytes (&pieces)[N], size_t count, const bytes &prefix = {})
+{
+    bytes t = prefix;
+    for (; count > 0; count--) {
+        const bytes &p = pieces[rng() % N];
+        t.insert(t.end(), p.begin(), p.end());
+    }
+    return t;
+}
+
 }  // namespace
 
 TEST(Utf8Coll, Cases)
@@ -152,9 +178,7 @@ TEST(Utf8Coll, ArbitraryBytesAtEveryCut)
         bytes b = i % 2 ? a : kytest::random_pieces(rng, 8);
         if (!b.empty() && i % 2)
             b[rng() % b.size()] = uint8_t(rng());  // a near copy
-        for (size_t x = 0; x <= a.size(); x++)
-            for (size_t y = 0; y <= b.size(); y++)
-                expect_model(bytes(a.begin(), a.begin() + x), bytes(b.begin(), b.begin() + y));
+        expect_model_at_every_cut(a, b);
     }
 }
 
@@ -226,19 +250,10 @@ TEST(Utf8Coll, ThreeByteCharactersThatDifferAtEachByte)
         {0x00}, {0xEA, 0xB0}, {0xEA}, {0xE0, 0x9F, 0xBF}, {0xED, 0xA0, 0x80}, {0x80}, {0xBF, 0x80},
     };
     std::mt19937 rng(1336);
-    auto text = [&] {
-        bytes t;
-        for (size_t k = rng() % 5; k > 0; k--) {
-            const bytes &p = pieces[rng() % std::size(pieces)];
-            t.insert(t.end(), p.begin(), p.end());
-        }
-        return t;
-    };
     for (int i = 0; i < 3000; i++) {
-        const bytes a = text(), b = text();
+        const bytes a = text_of_pieces(rng, pieces, rng() % 5), b = text_of_pieces(rng, pieces, rng() % 5);
         expect_model(a, b);
-        if (ky_utf8_valid(a.data(), a.size()) == a.size() && ky_utf8_valid(b.data(), b.size()) == b.size() &&
-            std::find(a.begin(), a.end(), 0) == a.end() && std::find(b.begin(), b.end(), 0) == b.end())
+        if (callback_text(a) && callback_text(b))
             expect_callbacks(a, b);
         bytes c = a;
         if (!c.empty()) {
@@ -246,9 +261,7 @@ TEST(Utf8Coll, ThreeByteCharactersThatDifferAtEachByte)
             expect_model(a, c);
         }
         if (i % 10 == 0)
-            for (size_t x = 0; x <= a.size(); x++)
-                for (size_t y = 0; y <= b.size(); y++)
-                    expect_model(bytes(a.begin(), a.begin() + x), bytes(b.begin(), b.begin() + y));
+            expect_model_at_every_cut(a, b);
     }
     // The corpus's Hangul words against one another.
     const auto words = kytest::corpus_lines("words-ko.txt", 300);
@@ -283,27 +296,15 @@ TEST(Utf8Coll, OneAndTwoByteCharactersAtTheFirstDifference)
     const bytes prefixes[] = {{}, kytest::utf8("ab"), kytest::utf8("\u00E9"), kytest::utf8("\u0436"),
                               kytest::utf8("\uAC00"), {0xC3}, {0x80}, {0xE2, 0x82}};
     std::mt19937 rng(1338);
-    auto text = [&](const bytes &prefix) {
-        bytes t = prefix;
-        for (size_t k = 1 + rng() % 3; k > 0; k--) {
-            const bytes &p = pieces[rng() % std::size(pieces)];
-            t.insert(t.end(), p.begin(), p.end());
-        }
-        return t;
-    };
-    auto plain = [](const bytes &t) {
-        return ky_utf8_valid(t.data(), t.size()) == t.size() && std::find(t.begin(), t.end(), 0) == t.end();
-    };
     for (int i = 0; i < 6000; i++) {
         const bytes &prefix = prefixes[rng() % std::size(prefixes)];
-        const bytes a = text(prefix), b = text(prefix);
+        const bytes a = text_of_pieces(rng, pieces, 1 + rng() % 3, prefix);
+        const bytes b = text_of_pieces(rng, pieces, 1 + rng() % 3, prefix);
         expect_model(a, b);
-        if (plain(a) && plain(b))
+        if (callback_text(a) && callback_text(b))
             expect_callbacks(a, b);
         if (i % 20 == 0)
-            for (size_t x = prefix.size(); x <= a.size(); x++)
-                for (size_t y = prefix.size(); y <= b.size(); y++)
-                    expect_model(bytes(a.begin(), a.begin() + x), bytes(b.begin(), b.begin() + y));
+            expect_model_at_every_cut(a, b, prefix.size());
     }
 }
 
@@ -463,9 +464,7 @@ TEST(Utf8Coll, AsciiAgainstOtherCharacters)
             for (const auto &o : others)
                 for (const auto &tail : tails) {
                     const bytes x = join(pre, a, tail), y = join(pre, o, tail);
-                    for (size_t i = pre.size(); i <= x.size(); i++)
-                        for (size_t j = pre.size(); j <= y.size(); j++)
-                            expect_model(bytes(x.begin(), x.begin() + i), bytes(y.begin(), y.begin() + j));
+                    expect_model_at_every_cut(x, y, pre.size());
                     if (ky_utf8_valid(y.data(), y.size()) == y.size() && a[0] != 0)
                         expect_callbacks(x, y);
                     // Two characters of two bytes, or one against another
