@@ -751,15 +751,32 @@ template <class Mapping, wide_block_use Use = wide_block_use::loop>
     } else if (looked_up2 != 0) {
         static_assert(longer_forms_marked<Mapping>);
         uint32_t forms = 0;
-        for (uint32_t left = looked_up2; left != 0; left &= left - 1) {
-            const unsigned i = unsigned(__builtin_ctz(left));
+        const auto look_up = [&](unsigned i) [[gnu::always_inline]] {
             uint32_t f;
             std::memcpy(&f, &two_byte_forms<Mapping>[two_byte_codepoint_at(src + i)], sizeof f);
             std::memcpy(out + i, &f, 2);
             if constexpr (shortened)
                 m.dropped |= (f >> 16 & 0xFF) << i;
             forms |= f;
+        };
+        // A mapping that moves no eighth (unaccent()) looks up every
+        // character of a half that changes one, a few in most blocks: it
+        // takes the first three without a branch on how many there are,
+        // where there are fewer the first again, and leaves to the loop,
+        // whose exit is mispredicted when the count varies from block to
+        // block, only the rest. (Where eighths move, most blocks look up
+        // none or one, and the extra lookups cost more than they save.)
+        constexpr int unbranched = eighths_move<Mapping> ? 0 : 2;
+        const unsigned first = unsigned(__builtin_ctz(looked_up2));
+        uint32_t left = looked_up2 & (looked_up2 - 1);
+        look_up(first);
+        for (int k = 0; k < unbranched; k++) {
+            const unsigned t = unsigned(_tzcnt_u32(left));
+            look_up(t ^ ((t ^ first) & (0u - (t >> 5))));
+            left &= left - 1;
         }
+        for (; left != 0; left &= left - 1)
+            look_up(unsigned(__builtin_ctz(left)));
         m.longer = forms & longer_form_bits;
     }
     for (uint32_t left = b.lead3 & lead3_readable & looked_up; left != 0; left &= left - 1) {
