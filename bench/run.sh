@@ -42,8 +42,10 @@ if [ "${1:-}" = "--smoke" ]; then
 else
   # The repetitions of all benchmarks in a random order, so that a ratio's
   # two medians are taken over the same stretch of the run: a busy moment
-  # of the machine then moves both, not one.
-  args=(--benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+  # of the machine then moves both, not one. Nine of them, as a query of a
+  # few hundred milliseconds runs once in each: a median of nine outlasts
+  # the machine's busy moments that one of five does not.
+  args=(--benchmark_min_time=0.2 --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
         --benchmark_enable_random_interleaving=true)
 fi
 for b in c_api_bench sqlite_bench normalize_bench; do
