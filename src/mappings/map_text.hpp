@@ -662,6 +662,21 @@ inline constexpr bool longer_forms_marked = [] {
     return true;
 }();
 
+// One lookup of map_wide_block's loop: the form of the two-byte character
+// at src + i stored over its bytes at out + i, the places it drops (where
+// Shortened) added to dropped, and its word to forms.
+template <class Mapping, bool Shortened>
+[[gnu::always_inline]] inline void look_up_form(const uint8_t *src, uint8_t *out, unsigned i, uint32_t &dropped,
+                                                uint32_t &forms)
+{
+    uint32_t f;
+    std::memcpy(&f, &two_byte_forms<Mapping>[two_byte_codepoint_at(src + i)], sizeof f);
+    std::memcpy(out + i, &f, 2);
+    if constexpr (Shortened)
+        dropped |= (f >> 16 & 0xFF) << i;
+    forms |= f;
+}
+
 // What map_wide_block leaves to its caller: odd, the characters whose
 // forms do not keep their length, or are not known to (none: the block is
 // mapped), for a word as their leads (bit i: the character that begins at
@@ -751,14 +766,6 @@ template <class Mapping, wide_block_use Use = wide_block_use::loop>
     } else if (looked_up2 != 0) {
         static_assert(longer_forms_marked<Mapping>);
         uint32_t forms = 0;
-        const auto look_up = [&](unsigned i) [[gnu::always_inline]] {
-            uint32_t f;
-            std::memcpy(&f, &two_byte_forms<Mapping>[two_byte_codepoint_at(src + i)], sizeof f);
-            std::memcpy(out + i, &f, 2);
-            if constexpr (shortened)
-                m.dropped |= (f >> 16 & 0xFF) << i;
-            forms |= f;
-        };
         // A mapping that moves no eighth (unaccent()) looks up every
         // character of a half that changes one, a few in most blocks: it
         // takes the first three without a branch on how many there are,
@@ -769,14 +776,14 @@ template <class Mapping, wide_block_use Use = wide_block_use::loop>
         constexpr int unbranched = eighths_move<Mapping> ? 0 : 2;
         const unsigned first = unsigned(__builtin_ctz(looked_up2));
         uint32_t left = looked_up2 & (looked_up2 - 1);
-        look_up(first);
+        look_up_form<Mapping, shortened>(src, out, first, m.dropped, forms);
         for (int k = 0; k < unbranched; k++) {
             const unsigned t = unsigned(_tzcnt_u32(left));
-            look_up(t ^ ((t ^ first) & (0u - (t >> 5))));
+            look_up_form<Mapping, shortened>(src, out, t ^ ((t ^ first) & (0u - (t >> 5))), m.dropped, forms);
             left &= left - 1;
         }
         for (; left != 0; left &= left - 1)
-            look_up(unsigned(__builtin_ctz(left)));
+            look_up_form<Mapping, shortened>(src, out, unsigned(__builtin_ctz(left)), m.dropped, forms);
         m.longer = forms & longer_form_bits;
     }
     for (uint32_t left = b.lead3 & lead3_readable & looked_up; left != 0; left &= left - 1) {
