@@ -773,11 +773,12 @@ template <class Mapping, wide_block_use Use = wide_block_use::loop>
         // whose exit is mispredicted when the count varies from block to
         // block, only the rest. (Where eighths move, most blocks look up
         // none or one, and the extra lookups cost more than they save.)
-        constexpr int unbranched = eighths_move<Mapping> ? 0 : 2;
+        constexpr int unbranched_after_first = eighths_move<Mapping> ? 0 : 2;
         const unsigned first = unsigned(__builtin_ctz(looked_up2));
         uint32_t left = looked_up2 & (looked_up2 - 1);
         look_up_form<Mapping, shortened>(src, out, first, m.dropped, forms);
-        for (int k = 0; k < unbranched; k++) {
+        for (int k = 0; k < unbranched_after_first; k++) {
+            // (tzcnt gives 32 where none is left: then the first again.)
             const unsigned t = unsigned(_tzcnt_u32(left));
             look_up_form<Mapping, shortened>(src, out, t ^ ((t ^ first) & (0u - (t >> 5))), m.dropped, forms);
             left &= left - 1;
