@@ -431,6 +431,12 @@ template <class Text, class Mapping, class Out>
 //   codepoints the mapping leaves as they are (the small letters of
 //   Latin Extended-A, which alternate with their capitals, are kept by
 //   lower() with the capitals beside them moved);
+// - kept_low_even, kept_low_odd, kept_high_even, kept_high_odd: the same
+//   of the lower (upper) four codepoints of each eighth, for a mapping
+//   that moves no eighth: with no moves to tell, the finer split costs
+//   little, and it keeps out of the lookups the letters that share a half
+//   of an eighth with one the mapping changes ('н' and 'п' beside 'й',
+//   'ı' beside 'ĵ', 'і' beside 'ѐ', which unaccent() keeps and changes);
 // - kept3: the eighths of a three-byte lead that the mapping leaves as
 //   they are;
 // - moved_even, moved_odd: those whose characters of even (odd)
@@ -441,6 +447,7 @@ template <class Text, class Mapping, class Out>
 //   letters of Latin Extended-A moved to the capitals beside them).
 struct lead_eighths {
     uint8_t kept_even[32], kept_odd[32], moved_even[32], moved_odd[32], lead_delta[32], second_delta[32];
+    uint8_t kept_low_even[32], kept_low_odd[32], kept_high_even[32], kept_high_odd[32];
     uint8_t kept3[16];
 };
 
@@ -455,15 +462,22 @@ inline constexpr lead_eighths eighths_of = [] {
         int32_t move[8][2];
         for (uint32_t o = 0; o < 8; o++) {
             move[o][0] = move[o][1] = -2;
+            // (Indexed by bit 2 and bit 0 of the codepoint.)
+            bool kept_quarter[4] = {true, true, true, true};
             for (uint32_t k = 0; k < 8; k++) {
                 const uint32_t second = 0x80 | o << 3 | k;
                 const two_byte_form &f = two_byte_forms<Mapping>[at << 6 | (second & 0x3F)];
                 const int32_t m = f.length != 2 ? -1 : int32_t(uint8_t(f.bytes[0] - lead) << 8 | uint8_t(f.bytes[1] - second));
                 int32_t &half = move[o][k & 1];
                 half = half == -2 || half == m ? m : -1;
+                kept_quarter[(k >> 2) << 1 | (k & 1)] &= m == 0;
             }
             t.kept_even[at] |= uint8_t(move[o][0] == 0) << o;
             t.kept_odd[at] |= uint8_t(move[o][1] == 0) << o;
+            t.kept_low_even[at] |= uint8_t(kept_quarter[0]) << o;
+            t.kept_low_odd[at] |= uint8_t(kept_quarter[1]) << o;
+            t.kept_high_even[at] |= uint8_t(kept_quarter[2]) << o;
+            t.kept_high_odd[at] |= uint8_t(kept_quarter[3]) << o;
         }
         int32_t best = -1, most = 0;
         for (const auto &halves : move)
@@ -589,6 +603,7 @@ struct wide_mapping_registers {
     __m256i ascii_low, ascii_high, ascii_delta;
     __m256i even_c, even_d, odd_c, odd_d, kept_e, moved_even_c, moved_even_d, moved_odd_c, moved_odd_d;
     __m256i lead_c, lead_d, second_c, second_d;
+    __m256i low_even_c, low_even_d, low_odd_c, low_odd_d, high_even_c, high_even_d, high_odd_c, high_odd_d;
     __m256i bit, low_nibble, eighth_bits;
 };
 
@@ -615,6 +630,14 @@ template <class Mapping, bool Held = true>
             lead_table<Held>(e.lead_delta + 16),
             lead_table<Held>(e.second_delta),
             lead_table<Held>(e.second_delta + 16),
+            lead_table<Held>(e.kept_low_even),
+            lead_table<Held>(e.kept_low_even + 16),
+            lead_table<Held>(e.kept_low_odd),
+            lead_table<Held>(e.kept_low_odd + 16),
+            lead_table<Held>(e.kept_high_even),
+            lead_table<Held>(e.kept_high_even + 16),
+            lead_table<Held>(e.kept_high_odd),
+            lead_table<Held>(e.kept_high_odd + 16),
             held_if<Held>(_mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128), 1,
                                            2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128))),
             bytes_of<Held>(0x0F),
@@ -724,8 +747,19 @@ template <class Mapping, wide_block_use Use = wide_block_use::loop>
     const __m256i eighth = _mm256_shuffle_epi8(r.bit, _mm256_and_si256(_mm256_srli_epi16(next, 3), r.eighth_bits));
     // (Bit 0 of the second byte, a codepoint's parity, to the top.)
     const __m256i odd = _mm256_slli_epi16(next, 7);
-    const __m256i kept2 =
-        _mm256_blendv_epi8(by_lead(r.even_c, r.even_d, low, d_lead), by_lead(r.odd_c, r.odd_d, low, d_lead), odd);
+    __m256i kept2;
+    if constexpr (eighths_move<Mapping>) {
+        kept2 =
+            _mm256_blendv_epi8(by_lead(r.even_c, r.even_d, low, d_lead), by_lead(r.odd_c, r.odd_d, low, d_lead), odd);
+    } else {
+        // (Bit 2 of the second byte, which four of the eighth, to the top.)
+        const __m256i high = _mm256_slli_epi16(next, 5);
+        const __m256i low_four = _mm256_blendv_epi8(by_lead(r.low_even_c, r.low_even_d, low, d_lead),
+                                                    by_lead(r.low_odd_c, r.low_odd_d, low, d_lead), odd);
+        const __m256i high_four = _mm256_blendv_epi8(by_lead(r.high_even_c, r.high_even_d, low, d_lead),
+                                                     by_lead(r.high_odd_c, r.high_odd_d, low, d_lead), odd);
+        kept2 = _mm256_blendv_epi8(low_four, high_four, high);
+    }
     const __m256i kept = _mm256_blendv_epi8(kept2, _mm256_shuffle_epi8(r.kept_e, low), three_lead);
     uint32_t looked_up = byte_mask(_mm256_cmpeq_epi8(_mm256_and_si256(kept, eighth), _mm256_setzero_si256()));
     if constexpr (eighths_move<Mapping>) {
