@@ -6,29 +6,36 @@ With --smoke (one brief pass) the ratios are printed without verdicts: a
 pass that short measures nothing worth judging. Refuses, with exit status
 1, to report over benchmarks that processed no bytes (an empty corpus).
 """
+import collections
 import json
+import statistics
 import sys
 
 args = sys.argv[1:]
 smoke = "--smoke" in args
 paths = [a for a in args if a != "--smoke"]
 
-times = {}
-rates = {}  # bytes per second
+# Each benchmark's repetitions: the time (and the rate) of a benchmark is
+# their median, as Google Benchmark's own aggregate gives; the fastest of
+# them is kept beside it.
+reps = collections.defaultdict(list)
+rep_rates = collections.defaultdict(list)
 no_data = []
 for path in paths:
     with open(path) as f:
         for b in json.load(f)["benchmarks"]:
-            name = b.get("run_name", b["name"])
-            if b.get("aggregate_name", "median") != "median" or b.get("run_type") == "complexity":
+            if b.get("run_type", "iteration") != "iteration":
                 continue
             # A benchmark that sets its own repetitions carries them in its name.
-            name = name.replace("/repeats:1", "")
-            times[name] = b["real_time"]
-            if b.get("bytes_per_second", 1) == 0:
+            name = b.get("run_name", b["name"]).replace("/repeats:1", "")
+            reps[name].append(b["real_time"])
+            if b.get("bytes_per_second", 1) == 0 and name not in no_data:
                 no_data.append(name)
             if "bytes_per_second" in b:
-                rates[name] = b["bytes_per_second"]
+                rep_rates[name].append(b["bytes_per_second"])
+times = {n: statistics.median(v) for n, v in reps.items()}
+fastest = {n: min(v) for n, v in reps.items()}
+rates = {n: statistics.median(v) for n, v in rep_rates.items()}
 
 if no_data:
     sys.exit(f"bench/ratios.py: {len(no_data)} benchmarks processed no bytes ({', '.join(no_data[:5])}"
@@ -140,15 +147,18 @@ THROUGHPUT = [
     ("ky_utf8_valid on ASCII (64 MB)", "Direct_Valid_Ascii", 8.0, "Direct_Memcpy_Ascii"),
 ]
 
-print(f"| goal | kytext | peer | ratio | target | |")
-print(f"|---|---:|---:|---:|---:|---|")
+# The verdict is the medians'; the ratio of the fastest repetitions, shown
+# beside it, is what each side takes when the machine's neighbours leave
+# it alone.
+print(f"| goal | kytext | peer | ratio | target | | ratio of the fastest |")
+print(f"|---|---:|---:|---:|---:|---|---:|")
 for what, ours, peer, kind, goal in GOALS:
     if kind == "rate":
         if ours not in rates:
             print(f"| {what} | – | – | – | – | not measured |")
             continue
         r = rates[ours] / 1e9
-        print(f"| {what} | {r:.3g} | | | ≥ {goal} | {'' if smoke else 'met' if r >= goal else 'NOT met'} |")
+        print(f"| {what} | {r:.3g} | | | ≥ {goal} | {'' if smoke else 'met' if r >= goal else 'NOT met'} | |")
         continue
     if isinstance(peer, tuple):  # the fastest of the peers measured
         peer = min((p for p in peer if p in times), key=lambda p: times[p], default=peer[0])
@@ -156,16 +166,17 @@ for what, ours, peer, kind, goal in GOALS:
         print(f"| {what} | – | – | – | – | not measured |")
         continue
     t, p = times[ours], times[peer]
+    faster = kind in ("at_least", "info_faster")
+    ratio = p / t if faster else t / p
+    best = fastest[peer] / fastest[ours] if faster else fastest[ours] / fastest[peer]
     if kind == "at_most":
-        ratio, target, met = t / p, f"≤ {goal}", t / p <= goal
+        target, met = f"≤ {goal}", ratio <= goal
     elif kind == "at_least":
-        ratio, target, met = p / t, f"≥ {goal}", p / t >= goal
-    elif kind == "info_faster":
-        ratio, target, met = p / t, "", None
+        target, met = f"≥ {goal}", ratio >= goal
     else:
-        ratio, target, met = t / p, "", None
+        target, met = "", None
     verdict = "" if met is None or smoke else ("met" if met else "NOT met")
-    print(f"| {what} | {t:.3g} | {p:.3g} | {ratio:.2f} | {target} | {verdict} |")
+    print(f"| {what} | {t:.3g} | {p:.3g} | {ratio:.2f} | {target} | {verdict} | {'' if smoke else f'{best:.2f}'} |")
 
 print()
 print("| throughput | kytext | memcpy beside it | target | |")

@@ -44,8 +44,9 @@ else
   # two medians are taken over the same stretch of the run: a busy moment
   # of the machine then moves both, not one. Nine of them, as a query of a
   # few hundred milliseconds runs once in each: a median of nine outlasts
-  # the machine's busy moments that one of five does not.
-  args=(--benchmark_min_time=0.2 --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+  # the machine's busy moments that one of five does not. The files keep
+  # every repetition, so that the fastest of each can be shown too.
+  args=(--benchmark_min_time=0.2 --benchmark_repetitions=9 --benchmark_display_aggregates_only=true
         --benchmark_enable_random_interleaving=true)
 fi
 for b in c_api_bench sqlite_bench normalize_bench; do
