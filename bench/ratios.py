@@ -2,7 +2,9 @@
 
     python3 bench/ratios.py [--smoke] c_api_bench.json sqlite_bench.json
 
-With --smoke (one brief pass) the ratios are printed without verdicts: a
+Each time is the median of the benchmark's repetitions, and the verdicts
+are the medians'; beside each ratio, that of the two sides' fastest
+repetitions. With --smoke (one brief pass) the ratios are printed without verdicts: a
 pass that short measures nothing worth judging. Refuses, with exit status
 1, to report over benchmarks that processed no bytes (an empty corpus).
 """
