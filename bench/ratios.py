@@ -10,6 +10,7 @@ pass that short measures nothing worth judging. Refuses, with exit status
 """
 import collections
 import json
+import re
 import statistics
 import sys
 
@@ -29,7 +30,7 @@ for path in paths:
             if b.get("run_type", "iteration") != "iteration":
                 continue
             # A benchmark that sets its own repetitions carries them in its name.
-            name = b.get("run_name", b["name"]).replace("/repeats:1", "")
+            name = re.sub(r"/repeats:[0-9]+", "", b.get("run_name", b["name"]))
             reps[name].append(b["real_time"])
             if b.get("bytes_per_second", 1) == 0 and name not in no_data:
                 no_data.append(name)

@@ -48,6 +48,10 @@ else
   # every repetition, so that the fastest of each can be shown too.
   args=(--benchmark_min_time=0.2 --benchmark_repetitions=9 --benchmark_display_aggregates_only=true
         --benchmark_enable_random_interleaving=true)
+  # The SQL queries over the words and the lines, a few milliseconds to a
+  # second each, take 25: their repetitions vary by up to a third on a
+  # shared machine, and a median of nine still moves by a tenth.
+  export KYTEXT_BENCH_QUERY_REPETITIONS=25
 fi
 for b in c_api_bench sqlite_bench normalize_bench; do
   "$build/bench/$b" "${args[@]}" --benchmark_format=console --benchmark_out_format=json \

@@ -141,9 +141,19 @@ void run(benchmark::State &state, host h, const char *sql, const std::vector<std
     run_on(state, connection(h), sql, data);
 }
 
+// The queries over the words and the lines take the repetitions that
+// KYTEXT_BENCH_QUERY_REPETITIONS asks for, where it is set (bench/run.sh
+// sets it): those of a few milliseconds vary most from one repetition to
+// the next on a shared machine, and more of them steady their medians.
+void query_repetitions(benchmark::internal::Benchmark *b)
+{
+    if (const char *n = std::getenv("KYTEXT_BENCH_QUERY_REPETITIONS"); n != nullptr && std::atoi(n) > 0)
+        b->Repetitions(std::atoi(n));
+}
+
 #define SQL_BENCH(name, h, sql, data) \
     void name(benchmark::State &s) { run(s, host::h, sql, bench::data()); } \
-    BENCHMARK(name)->Unit(benchmark::kMillisecond);
+    BENCHMARK(name)->Unit(benchmark::kMillisecond)->Apply(query_repetitions);
 
 SQL_BENCH(Sql_Upper_Builtin, builtin, "SELECT upper(x) FROM lines", lines)
 SQL_BENCH(Sql_Upper_Kytext, kytext, "SELECT upper(x) FROM lines", lines)
@@ -185,7 +195,7 @@ void create_index(benchmark::State &state, sqlite3 *db, const char *table, const
 
 #define INDEX_BENCH(name, h, collation) \
     void name(benchmark::State &s) { create_index(s, connection(host::h), "words", collation, bench::words()); } \
-    BENCHMARK(name)->Unit(benchmark::kMillisecond);
+    BENCHMARK(name)->Unit(benchmark::kMillisecond)->Apply(query_repetitions);
 
 INDEX_BENCH(Sql_Index_Nocase, builtin, "NOCASE")
 INDEX_BENCH(Sql_Index_VE1200, kytext, "VE1200")
