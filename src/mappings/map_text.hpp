@@ -519,11 +519,23 @@ template <bool Held = true>
     return held_if<Held>(table32(t));
 }
 
-// The entry of each lead's low four bits (at) in the table of leads 0xC_
-// (c) or 0xD_ (d), as the top bit of is_d's byte says.
-[[gnu::always_inline]] KY_AVX2 inline __m256i by_lead(__m256i c, __m256i d, __m256i at, __m256i is_d)
+// A table of lead_eighths for the two-byte leads, in two registers: the
+// entries of leads 0xC_ (c) and of leads 0xD_ (d).
+struct lead_tables {
+    __m256i c, d;
+};
+
+template <bool Held = true>
+[[gnu::always_inline]] KY_AVX2 inline lead_tables lead_tables_of(const uint8_t (&t)[32])
 {
-    return _mm256_blendv_epi8(_mm256_shuffle_epi8(c, at), _mm256_shuffle_epi8(d, at), is_d);
+    return {lead_table<Held>(t), lead_table<Held>(t + 16)};
+}
+
+// The entry of each lead's low four bits (at) in t, of leads 0xC_ or 0xD_
+// as the top bit of is_d's byte says.
+[[gnu::always_inline]] KY_AVX2 inline __m256i by_lead(const lead_tables &t, __m256i at, __m256i is_d)
+{
+    return _mm256_blendv_epi8(_mm256_shuffle_epi8(t.c, at), _mm256_shuffle_epi8(t.d, at), is_d);
 }
 
 // The 32 bytes of x, each moved to the next place (the first one 0).
@@ -601,10 +613,8 @@ inline constexpr auto packings = [] {
 // both halves of its register) and the constants that pick an eighth.
 struct wide_mapping_registers {
     __m256i ascii_low, ascii_high, ascii_delta;
-    __m256i even_c, even_d, odd_c, odd_d, kept_e, moved_even_c, moved_even_d, moved_odd_c, moved_odd_d;
-    __m256i lead_c, lead_d, second_c, second_d;
-    __m256i low_even_c, low_even_d, low_odd_c, low_odd_d, high_even_c, high_even_d, high_odd_c, high_odd_d;
-    __m256i bit, low_nibble, eighth_bits;
+    lead_tables even, odd, moved_even, moved_odd, lead, second, low_even, low_odd, high_even, high_odd;
+    __m256i kept_e, bit, low_nibble, eighth_bits;
 };
 
 // Made once, before a loop, held (see held); or (Held false) for one
@@ -617,27 +627,17 @@ template <class Mapping, bool Held = true>
     return {bytes_of<Held>(uint8_t(shift.low - 1)),
             bytes_of<Held>(uint8_t(shift.high + 1)),
             bytes_of<Held>(shift.delta),
-            lead_table<Held>(e.kept_even),
-            lead_table<Held>(e.kept_even + 16),
-            lead_table<Held>(e.kept_odd),
-            lead_table<Held>(e.kept_odd + 16),
+            lead_tables_of<Held>(e.kept_even),
+            lead_tables_of<Held>(e.kept_odd),
+            lead_tables_of<Held>(e.moved_even),
+            lead_tables_of<Held>(e.moved_odd),
+            lead_tables_of<Held>(e.lead_delta),
+            lead_tables_of<Held>(e.second_delta),
+            lead_tables_of<Held>(e.kept_low_even),
+            lead_tables_of<Held>(e.kept_low_odd),
+            lead_tables_of<Held>(e.kept_high_even),
+            lead_tables_of<Held>(e.kept_high_odd),
             lead_table<Held>(e.kept3),
-            lead_table<Held>(e.moved_even),
-            lead_table<Held>(e.moved_even + 16),
-            lead_table<Held>(e.moved_odd),
-            lead_table<Held>(e.moved_odd + 16),
-            lead_table<Held>(e.lead_delta),
-            lead_table<Held>(e.lead_delta + 16),
-            lead_table<Held>(e.second_delta),
-            lead_table<Held>(e.second_delta + 16),
-            lead_table<Held>(e.kept_low_even),
-            lead_table<Held>(e.kept_low_even + 16),
-            lead_table<Held>(e.kept_low_odd),
-            lead_table<Held>(e.kept_low_odd + 16),
-            lead_table<Held>(e.kept_high_even),
-            lead_table<Held>(e.kept_high_even + 16),
-            lead_table<Held>(e.kept_high_odd),
-            lead_table<Held>(e.kept_high_odd + 16),
             held_if<Held>(_mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128), 1,
                                            2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128))),
             bytes_of<Held>(0x0F),
@@ -749,15 +749,14 @@ template <class Mapping, wide_block_use Use = wide_block_use::loop>
     const __m256i odd = _mm256_slli_epi16(next, 7);
     __m256i kept2;
     if constexpr (eighths_move<Mapping>) {
-        kept2 =
-            _mm256_blendv_epi8(by_lead(r.even_c, r.even_d, low, d_lead), by_lead(r.odd_c, r.odd_d, low, d_lead), odd);
+        kept2 = _mm256_blendv_epi8(by_lead(r.even, low, d_lead), by_lead(r.odd, low, d_lead), odd);
     } else {
         // (Bit 2 of the second byte, which four of the eighth, to the top.)
         const __m256i high = _mm256_slli_epi16(next, 5);
-        const __m256i low_four = _mm256_blendv_epi8(by_lead(r.low_even_c, r.low_even_d, low, d_lead),
-                                                    by_lead(r.low_odd_c, r.low_odd_d, low, d_lead), odd);
-        const __m256i high_four = _mm256_blendv_epi8(by_lead(r.high_even_c, r.high_even_d, low, d_lead),
-                                                     by_lead(r.high_odd_c, r.high_odd_d, low, d_lead), odd);
+        const __m256i low_four =
+            _mm256_blendv_epi8(by_lead(r.low_even, low, d_lead), by_lead(r.low_odd, low, d_lead), odd);
+        const __m256i high_four =
+            _mm256_blendv_epi8(by_lead(r.high_even, low, d_lead), by_lead(r.high_odd, low, d_lead), odd);
         kept2 = _mm256_blendv_epi8(low_four, high_four, high);
     }
     const __m256i kept = _mm256_blendv_epi8(kept2, _mm256_shuffle_epi8(r.kept_e, low), three_lead);
@@ -765,13 +764,13 @@ template <class Mapping, wide_block_use Use = wide_block_use::loop>
     if constexpr (eighths_move<Mapping>) {
         const __m256i moved = _mm256_and_si256(
             b.lead2_lanes,
-            _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_blendv_epi8(by_lead(r.moved_even_c, r.moved_even_d, low, d_lead),
-                                                                  by_lead(r.moved_odd_c, r.moved_odd_d, low, d_lead), odd),
+            _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_blendv_epi8(by_lead(r.moved_even, low, d_lead),
+                                                                  by_lead(r.moved_odd, low, d_lead), odd),
                                                eighth),
                               eighth));
         mapped = _mm256_add_epi8(
-            _mm256_add_epi8(mapped, _mm256_and_si256(moved, by_lead(r.lead_c, r.lead_d, low, d_lead))),
-            to_next_byte(_mm256_and_si256(moved, by_lead(r.second_c, r.second_d, low, d_lead))));
+            _mm256_add_epi8(mapped, _mm256_and_si256(moved, by_lead(r.lead, low, d_lead))),
+            to_next_byte(_mm256_and_si256(moved, by_lead(r.second, low, d_lead))));
         looked_up &= ~byte_mask(moved);
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), mapped);
