@@ -462,7 +462,8 @@ inline constexpr lead_eighths eighths_of = [] {
         int32_t move[8][2];
         for (uint32_t o = 0; o < 8; o++) {
             move[o][0] = move[o][1] = -2;
-            // (Indexed by bit 2 and bit 0 of the codepoint.)
+            // Whether each four of the eighth is kept, by bit 2 and bit 0
+            // of the codepoint; a half is kept where both its fours are.
             bool kept_quarter[4] = {true, true, true, true};
             for (uint32_t k = 0; k < 8; k++) {
                 const uint32_t second = 0x80 | o << 3 | k;
@@ -472,8 +473,8 @@ inline constexpr lead_eighths eighths_of = [] {
                 half = half == -2 || half == m ? m : -1;
                 kept_quarter[(k >> 2) << 1 | (k & 1)] &= m == 0;
             }
-            t.kept_even[at] |= uint8_t(move[o][0] == 0) << o;
-            t.kept_odd[at] |= uint8_t(move[o][1] == 0) << o;
+            t.kept_even[at] |= uint8_t(kept_quarter[0] && kept_quarter[2]) << o;
+            t.kept_odd[at] |= uint8_t(kept_quarter[1] && kept_quarter[3]) << o;
             t.kept_low_even[at] |= uint8_t(kept_quarter[0]) << o;
             t.kept_low_odd[at] |= uint8_t(kept_quarter[1]) << o;
             t.kept_high_even[at] |= uint8_t(kept_quarter[2]) << o;
