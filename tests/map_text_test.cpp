@@ -398,3 +398,57 @@ TEST(MapText, BlockPathsAgreeWithTheLoop)
     if (!ky::cpu_avx2)
         std::printf("no AVX2 here: the wide blocks were not run\n");
 }
+
+// A text whose end is a long run of ill-formed subparts (Windows-1252 read
+// as UTF-8 ends so: 0x97, an em dash, is a stray continuation byte), each
+// a character that maps to U+FFFD, three bytes from one or two. The long
+// texts' path maps the last characters of a text into room of its own:
+// however many of them the run makes, they must fit there. Every length up
+// to 300 bytes, the run alone and after other text, at every capacity up
+// to that path's and past it.
+struct ill_formed_kind {
+    const char *what;
+    std::string subpart;
+};
+
+void PrintTo(const ill_formed_kind &kind, std::ostream *os) { *os << kind.what; }
+
+class IllFormedTail : public ::testing::TestWithParam<ill_formed_kind> {};
+
+TEST_P(IllFormedTail, EveryLengthAndCapacity)
+{
+    const bytes subpart = kytest::utf8(GetParam().subpart);
+    const bytes before = kytest::encode(U"Stra\u00DFe \u03A3\u03AF\u03C3\u03C5\u03C6\u03BF\u03C2 \uD55C\uAE00 \U0001F600 x", ky_utf8_write);
+    for (size_t len = 0; len <= 300; len++) {
+        for (size_t lead : {size_t(0), std::min(len / 4, before.size())}) {
+            bytes text(before.begin(), before.begin() + lead);
+            while (text.size() < len)
+                text.push_back(subpart[(text.size() - lead) % subpart.size()]);
+            const auto chars = kytest::model_utf8(text.data(), text.size());
+            for (const auto &m : mappings) {
+                const model_output want = model_map(chars, text.data(), m.per_codepoint, ky_utf8_write);
+                const std::string what = std::string(m.name) + " of " + std::to_string(len) + " bytes, " +
+                                         std::to_string(lead) + " before the run";
+                for (size_t cap = 0; cap <= 4 * len + 64; cap++) {
+                    kytest::expect_bounded_at([&](uint8_t *d, size_t c) { return call(m.direct, text, d, c); }, want,
+                                              1, what, cap);
+                    if (HasFatalFailure())
+                        return;
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MapText, IllFormedTail,
+                         ::testing::Values(ill_formed_kind{"StrayContinuation80", "\x80"},
+                                           ill_formed_kind{"StrayContinuationEmDash", "\x97"},
+                                           ill_formed_kind{"StrayContinuationBF", "\xBF"},
+                                           ill_formed_kind{"LeadWithoutContinuation", "\xC3"},
+                                           ill_formed_kind{"CutThreeByteSequence", "\xE2\x82"},
+                                           ill_formed_kind{"CutFourByteSequence", "\xF0\x9F\x98"},
+                                           ill_formed_kind{"NeverValidBytes", "\xC0\xC1\xF5\xFF"},
+                                           ill_formed_kind{"Surrogate", "\xED\xA0\x80"},
+                                           ill_formed_kind{"OverlongThreeBytes", "\xE0\x80\xAF"},
+                                           ill_formed_kind{"AboveU10FFFF", "\xF4\x90\x80\x80"}),
+                         [](const ::testing::TestParamInfo<ill_formed_kind> &kind) { return std::string(kind.param.what); });

@@ -11,6 +11,7 @@
 
 #include "sqlite_util.hpp"
 #include "direct_model.hpp"
+#include "mappings/unaccent.hpp"
 
 using kytest::bytes;
 using kytest::database;
@@ -204,5 +205,37 @@ TEST(SqliteDirect, PrefixSearchThroughAnExpressionIndex)
             found += a.size();
         }
         EXPECT_GT(found, prefixes.size()) << "the prefixes find rows";
+    }
+}
+
+// Texts that end in a long run of ill-formed subparts, as the direct
+// mappings' long-text path once overran its room on: through the SQL
+// functions, which copy ill-formed bytes through as they are, each length
+// up to 300 bytes gives the plain model's result.
+TEST(SqliteDirect, IllFormedTailsThroughTheSqlFunctions)
+{
+    const struct {
+        const char *sql;
+        const uint8_t *(*per_codepoint)(uint32_t);
+    } functions[] = {{"upper", ky_toupper}, {"lower", ky_tolower}, {"unaccent", ky_tounaccent},
+                     {"ky_upper", ky_toupper}, {"ky_lower", ky_tolower}};
+    const bytes before = kytest::encode(U"Stra\u00DFe \u03A3\u03AF\u03C3\u03C5\u03C6\u03BF\u03C2 \uD55C\uAE00 x", ky_utf8_write);
+    database db;
+    for (const char *subpart : {"\x80", "\x97", "\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xC0\xF5\xFF", "\xED\xA0\x80"}) {
+        const bytes run = kytest::utf8(subpart);
+        for (size_t len = 0; len <= 300; len++) {
+            const size_t lead = std::min(len / 4, before.size());
+            bytes text(before.begin(), before.begin() + lead);
+            while (text.size() < len)
+                text.push_back(run[(text.size() - lead) % run.size()]);
+            const auto chars = kytest::model_utf8(text.data(), text.size());
+            for (const auto &f : functions) {
+                auto r = rows(db.handle(), std::string("SELECT CAST(") + f.sql + "(?) AS BLOB)", {text});
+                ASSERT_EQ(r.size(), 1u);
+                ASSERT_EQ(r[0].value_or(bytes{}),
+                          kytest::model_map(chars, text.data(), f.per_codepoint, ky_utf8_write, true).data)
+                    << f.sql << " of " << len << " bytes ending in runs of " << run.size() << "-byte subparts from " << int(run[0]);
+            }
+        }
     }
 }

@@ -12,6 +12,7 @@
 // fits; with AVX2, one of at most a wide block, with room for its result,
 // in registers, when its characters keep their length. A short ASCII text,
 // the commonest call, is mapped by arithmetic before anything else.
+#include <cassert>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -57,6 +58,27 @@ static_assert(never_deletes<ky::upper_mapping>() && never_deletes<ky::lower_mapp
 // block_scratch characters.
 constexpr size_t long_text = 4 * ky::ascii_block;
 
+// The bytes the last block_scratch characters may take: every four bytes
+// of any text hold the start of a character (see begins_character), so
+// these are enough, and what they map to fits map_long's room.
+constexpr size_t most_last_bytes = 4 * ky::block_scratch;
+
+// Whether a character certainly begins at q, as the decoder reads the text
+// from src: a byte that is not a continuation byte begins one, and so does
+// a continuation byte with none but continuation bytes in the three before
+// it, since no lead there could take it into its sequence of at most four
+// bytes (a stray continuation byte is an ill-formed subpart of its own).
+inline bool begins_character(const uint8_t *src, const uint8_t *q)
+{
+    if (!ky::utf8_continuation(*q))
+        return true;
+    for (const uint8_t *b = q; b > src && q - b < 3;)
+        if (!ky::utf8_continuation(*--b))
+            return false;
+    return true;
+}
+
+#if defined(__SSE2__)
 // The bits set in x (below 1 << 16), in a few steps: the baseline's
 // __builtin_popcount is a call.
 inline size_t popcount16(uint32_t x)
@@ -66,19 +88,22 @@ inline size_t popcount16(uint32_t x)
     x = (x + (x >> 4)) & 0x0F0F;
     return (x + (x >> 8)) & 0x1F;
 }
+#endif
 
 // Where the last block_scratch characters of the text begin, at least (or
-// its start): every byte that is not a continuation byte begins one.
-// Sixteen bytes at a time from the end where there is SSE2, counting the
-// bytes that begin characters at once: one step for a line that ends in
-// ASCII, where a byte at a time took a twentieth of the line's time.
+// its start), at most most_last_bytes before its end. Sixteen bytes at a
+// time from the end where there is SSE2, counting the bytes that are not
+// continuation bytes at once: one step for a line that ends in ASCII,
+// where a byte at a time took a twentieth of the line's time. Stray
+// continuation bytes are characters that this count misses, so where it
+// reaches too far back, the bytes are walked one at a time.
 inline const uint8_t *last_characters(const uint8_t *src, size_t len)
 {
-    const uint8_t *p = src + len;
-    size_t starts = 0;
+    const uint8_t *const end = src + len;
 #if defined(__SSE2__)
     constexpr size_t block = sizeof(__m128i);
-    for (; size_t(p - src) >= block; p -= block) {
+    size_t starts = 0;
+    for (const uint8_t *p = end; size_t(p - src) >= block && size_t(end - p) < most_last_bytes; p -= block) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p - block));
         // Continuation bytes, 0x80 to 0xBF, are the signed bytes below -64.
         uint32_t begins = uint32_t(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(-65))));
@@ -88,13 +113,18 @@ inline const uint8_t *last_characters(const uint8_t *src, size_t len)
             // of the others left out.
             for (size_t extra = starts + here - ky::block_scratch; extra > 0; extra--)
                 begins &= begins - 1;
-            return p - block + __builtin_ctz(begins);
+            const uint8_t *split = p - block + __builtin_ctz(begins);
+            if (size_t(end - split) <= most_last_bytes)
+                return split;
+            break;
         }
         starts += here;
     }
 #endif
-    while (starts < ky::block_scratch && p > src)
-        starts += !ky::utf8_continuation(*--p);
+    const uint8_t *p = end;
+    for (size_t found = 0; found < ky::block_scratch && p > src;)
+        found += begins_character(src, --p);
+    assert(size_t(end - p) <= most_last_bytes);
     return p;
 }
 
@@ -109,9 +139,10 @@ template <class Mapping>
     ky::plain_output<ky::utf8_encoding, ky::block_scratch> blocks{dst};
     ky::map_text<text, Mapping>(src, split, src + len, blocks);
     // The last characters by blocks too, into room of their own, then
-    // copied: they are at most block_scratch sequences of at most four
-    // bytes.
-    uint8_t last[ky::block_scratch * 4 * ky::utf8_growth<Mapping> + ky::block_scratch];
+    // copied: at most most_last_bytes bytes, each mapped to at most
+    // utf8_growth bytes, and the blocks' scratch past them.
+    uint8_t last[most_last_bytes * ky::utf8_growth<Mapping> + ky::block_scratch];
+    assert(size_t(src + len - split) <= most_last_bytes);
     ky::plain_output<ky::utf8_encoding, ky::block_scratch> rest{last};
     ky::map_text<text, Mapping>(split, src + len, src + len, rest);
     const size_t n = size_t(rest.out - last);
