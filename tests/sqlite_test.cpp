@@ -719,6 +719,92 @@ TEST(Sqlite, Utf16ResultsKeepALeadingFeffOrFffe)
     }
 }
 
+// Every function of the extension that returns text, found in the host's
+// own list of functions rather than named here (so that one added later is
+// held to it too): a text that begins with U+FEFF or U+FFFE keeps that
+// character in every encoding. In a UTF-16 database the value is bound in
+// the database's order behind a mark of that order, which the host takes
+// off, so that it begins with the character itself; the result there must
+// be the UTF-8 database's result, in UTF-16.
+TEST(Sqlite, EveryTextResultKeepsALeadingFeffOrFffe)
+{
+    const std::u32string texts[] = {U"\uFEFFab", U"\uFFFEab", U"\uFEFF", U"\uFFFE", U"\uFFFE\uFEFFx",
+                                    U"\uFEFFe\u0301", U"\uFFFE\u00C5"};
+    // What a function's arguments after the first may be: the text again
+    // (a pattern), or a word that some function takes (a form).
+    const std::string others[] = {"?1", "'NFD'", "'nfkc'", "'NFKD'"};
+    std::set<std::string> answered, returned_text, functions;
+    for (const char *enc : kytest::encodings) {
+        if (std::string(enc) == "UTF-8")
+            continue;
+        database utf8_db, db(enc), stock(enc, nullptr, ":memory:", false);
+        // The host's own modules (FTS, R*Tree) register functions as an
+        // application would.
+        const auto host_functions = stock.column("SELECT name FROM pragma_function_list WHERE builtin = 0");
+        uint8_t unit[4];
+        const bool big_endian = std::string(enc) == "UTF-16be" ||
+                                (std::string(enc) == "UTF-16" && ky_utf16he_write('a', unit) == unit + 2 && unit[1] == 'a');
+        sqlite3_stmt *list = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db.handle(),
+                                     "SELECT name, narg FROM pragma_function_list WHERE builtin = 0 AND type = 's'", -1,
+                                     &list, nullptr),
+                  SQLITE_OK);
+        std::vector<std::pair<std::string, int>> calls;
+        while (sqlite3_step(list) == SQLITE_ROW)
+            calls.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(list, 0)), sqlite3_column_int(list, 1));
+        sqlite3_finalize(list);
+        for (const auto &[name, narg] : calls) {
+            if (narg < 1 || std::count(host_functions.begin(), host_functions.end(), name))
+                continue;
+            functions.insert(name);
+            // Every choice of the arguments after the first.
+            size_t choices = 1;
+            for (int i = 1; i < narg; i++)
+                choices *= std::size(others);
+            for (size_t choice = 0; choice < choices; choice++) {
+                std::string sql = "SELECT " + name + "(?1";
+                for (size_t i = 1, c = choice; i < size_t(narg); i++, c /= std::size(others))
+                    sql += ", " + others[c % std::size(others)];
+                sql += ")";
+                for (const auto &t : texts) {
+                    const kytest::bytes u8 = kytest::encode(t, ky_utf8_write);
+                    kytest::bytes u16 = kytest::encode(U"\uFEFF" + t, big_endian ? ky_utf16be_write : ky_utf16le_write);
+                    const kytest::outcome want =
+                        kytest::run(utf8_db.handle(), sql, {{SQLITE_TEXT, std::string(u8.begin(), u8.end())}});
+                    sqlite3_stmt *stmt = nullptr;
+                    ASSERT_EQ(sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sql;
+                    sqlite3_bind_text64(stmt, 1, reinterpret_cast<const char *>(u16.data()), u16.size(),
+                                        SQLITE_TRANSIENT, big_endian ? SQLITE_UTF16BE : SQLITE_UTF16LE);
+                    const int rc = sqlite3_step(stmt);
+                    if (want.rc != SQLITE_ROW) {
+                        EXPECT_NE(rc, SQLITE_ROW) << enc << ": " << sql;
+                        sqlite3_finalize(stmt);
+                        continue;
+                    }
+                    answered.insert(name);
+                    ASSERT_EQ(rc, SQLITE_ROW) << enc << ": " << sql << ": " << sqlite3_errmsg(db.handle());
+                    ASSERT_EQ(sqlite3_column_type(stmt, 0), want.type) << enc << ": " << sql;
+                    const auto *p = static_cast<const uint8_t *>(sqlite3_column_blob(stmt, 0));
+                    const kytest::bytes got(p, p + sqlite3_column_bytes(stmt, 0));
+                    sqlite3_finalize(stmt);
+                    if (want.type != SQLITE_TEXT) {
+                        EXPECT_EQ(got, kytest::bytes(want.bytes.begin(), want.bytes.end())) << enc << ": " << sql;
+                        continue;
+                    }
+                    returned_text.insert(name);
+                    const std::u32string result = kytest::decode_all(
+                        reinterpret_cast<const uint8_t *>((want.bytes + std::string(1, '\0')).c_str()), ky_utf8_read);
+                    EXPECT_EQ(got, kytest::encode(result, big_endian ? ky_utf16be_write : ky_utf16le_write))
+                        << enc << ": " << sql << " of U+" << std::hex << uint32_t(t[0]);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(answered, functions) << "a function that none of the arguments tried here suits";
+    for (const char *name : {"upper", "lower", "unaccent", "ky_upper", "ky_lower", "normalize"})
+        EXPECT_TRUE(returned_text.count(name)) << name;
+}
+
 // Every letter above U+FFFF that Unicode 12.0 maps, through upper, lower,
 // LIKE and VE1200_NOCASE, in every encoding.
 TEST(Sqlite, SupplementaryLettersThroughSql)

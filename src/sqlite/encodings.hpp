@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "host.hpp"
 #include "encodings/bounded_decoding.hpp"
@@ -142,6 +143,31 @@ struct utf16he : utf16_base<ky::host_big_endian> {
         sqlite3_result_text16(c, z, bytes, release);
     }
 };
+
+// Hands a text result of n bytes at z to the host, which frees it with
+// release, so that the host reads it as it is: one that would read as
+// beginning with a byte-order mark (a UTF-16 text beginning with U+FEFF or
+// U+FFFE) keeps its first character behind a mark of its own order. z has
+// room for Enc::mark_bytes and Enc::terminator more; a result longer than
+// the connection's length limit is "string or blob too big" (and z, when
+// it is the host's to free, freed).
+template <class Enc>
+void text_result(sqlite3_context *ctx, uint8_t *z, size_t n, void (*release)(void *))
+{
+    if (Enc::reads_as_mark(z, n)) {
+        std::memmove(z + Enc::mark_bytes, z, n);
+        Enc::put_mark(z);
+        n += Enc::mark_bytes;
+    }
+    if (n > size_t(sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1))) {
+        if (release == sqlite3_free)
+            sqlite3_free(z);
+        sqlite3_result_error_toobig(ctx);
+        return;
+    }
+    std::memset(z + n, 0, Enc::terminator);
+    Enc::result(ctx, z, int(n), release);
+}
 
 // Text bounded by a byte count (collation keys, values): nothing at or past
 // the bound is read, each maximal ill-formed subpart reads as U+FFFD.

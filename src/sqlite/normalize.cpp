@@ -123,7 +123,8 @@ void normalize_handler(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_error_toobig(ctx);
         return;
     }
-    auto *result = static_cast<uint8_t *>(sqlite3_malloc64(bytes + Enc::terminator));
+    // Room for the result, a mark in front of it and its terminator.
+    auto *result = static_cast<uint8_t *>(sqlite3_malloc64(bytes + Enc::mark_bytes + Enc::terminator));
     if (result == nullptr) {
         sqlite3_result_error_nomem(ctx);
         return;
@@ -131,10 +132,10 @@ void normalize_handler(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     // The stack buffer holds the whole result and its terminator, or the
     // result is made again where it goes.
     if (bytes + Enc::terminator <= sizeof stack)
-        std::memcpy(result, stack, bytes + Enc::terminator);
+        std::memcpy(result, stack, bytes);
     else
         normalizer<Enc>::normalize(result, bytes + Enc::terminator, text, text_bytes, form);
-    Enc::result(ctx, result, int(bytes));
+    text_result<Enc>(ctx, result, bytes, sqlite3_free);
 }
 
 template <class Enc>

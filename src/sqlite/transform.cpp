@@ -104,18 +104,7 @@ template <class Enc, class Mapping>
     using encoding = typename mapped_text<Enc>::encoding;
     ky::plain_output<encoding, scratch> out{result};
     map_into<Enc, Mapping>(text, text_bytes, out);
-    size_t bytes = size_t(out.out - result);
-    if (Enc::reads_as_mark(result, bytes)) {
-        // Rare: a result that would read as beginning with a mark keeps its
-        // first character behind a mark of its own order.
-        std::memmove(result + Enc::mark_bytes, result, bytes);
-        Enc::put_mark(result);
-        bytes += Enc::mark_bytes;
-    }
-    std::memset(result + bytes, 0, Enc::terminator);
-    // Within the length limit, which is an int (a mark may take the result
-    // past it, which the host reports).
-    Enc::result(ctx, result, int(bytes), release);
+    text_result<Enc>(ctx, result, size_t(out.out - result), release);
 }
 
 template <class Enc, class Mapping>
