@@ -72,6 +72,14 @@ void icu_like(sqlite3_context *ctx, int, sqlite3_value **v)
 
 enum class host { builtin, kytext, icu };
 
+// The library the kytext host loads: the one built beside the benchmarks,
+// or KYTEXT_BENCH_LIBRARY, so that two builds can be measured in turn.
+const char *kytext_library()
+{
+    const char *other = std::getenv("KYTEXT_BENCH_LIBRARY");
+    return other != nullptr && *other ? other : KYTEXT_LIBRARY;
+}
+
 sqlite3 *open(host h)
 {
     sqlite3 *db = nullptr;
@@ -79,7 +87,7 @@ sqlite3 *open(host h)
     if (h == host::kytext) {
         sqlite3_enable_load_extension(db, 1);
         char *err = nullptr;
-        if (sqlite3_load_extension(db, KYTEXT_LIBRARY, nullptr, &err) != SQLITE_OK)
+        if (sqlite3_load_extension(db, kytext_library(), nullptr, &err) != SQLITE_OK)
             fprintf(stderr, "cannot load kytext: %s\n", err);
     } else if (h == host::icu) {
         static UCollator *root = [] {
@@ -252,7 +260,7 @@ sqlite3 *people(host h)
     sqlite3_open(":memory:", &db);
     if (h == host::kytext) {
         sqlite3_enable_load_extension(db, 1);
-        sqlite3_load_extension(db, KYTEXT_LIBRARY, nullptr, nullptr);
+        sqlite3_load_extension(db, kytext_library(), nullptr, nullptr);
         sqlite3_exec(db, "CREATE TABLE people(name TEXT)", nullptr, nullptr, nullptr);
     } else {
         sqlite3_exec(db, "CREATE TABLE people(name TEXT COLLATE NOCASE)", nullptr, nullptr, nullptr);
@@ -491,6 +499,21 @@ const std::string &many_underscores()
     return p;
 }
 
+// One segment of 32,001 codepoints, '_' and 'a' in turn before an 'x'
+// that never comes, searched through a text of N times 'a', where it
+// nearly matches at every place: every bit of the segment's state is live
+// at every step.
+const std::string &underscore_segment()
+{
+    static const std::string p = [] {
+        std::string s = "%";
+        for (int i = 0; i < 16000; i++)
+            s += "_a";
+        return s + "x%";
+    }();
+    return p;
+}
+
 void doubling_texts(benchmark::internal::Benchmark *b)
 {
     for (int n = 50000; n <= 400000; n *= 2)
@@ -511,6 +534,7 @@ void Worst_ManyPercents_Kytext(benchmark::State &s) { worst_like(s, host::kytext
 void Worst_ManyPercents_Builtin(benchmark::State &s) { worst_like(s, host::builtin, many_percents()); }
 void Worst_ManyUnderscores_Kytext(benchmark::State &s) { worst_like(s, host::kytext, many_underscores()); }
 void Worst_ManyUnderscores_Builtin(benchmark::State &s) { worst_like(s, host::builtin, many_underscores()); }
+void Worst_UnderscoreSegment_Kytext(benchmark::State &s) { worst_like(s, host::kytext, underscore_segment()); }
 // The text doubles at each step, up to the 400,000 codepoints of the long
 // literal's case.
 BENCHMARK(Worst_LongLiteral_Kytext)->Apply(doubling_texts)->Unit(benchmark::kMillisecond);
@@ -518,6 +542,7 @@ BENCHMARK(Worst_LongLiteral_Builtin)->Apply(builtin_long_literal_text)->Repetiti
 BENCHMARK(Worst_ManyPercents_Kytext)->Apply(doubling_texts)->Unit(benchmark::kMillisecond);
 BENCHMARK(Worst_ManyPercents_Builtin)->Arg(400000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Worst_ManyUnderscores_Kytext)->Apply(doubling_texts)->Unit(benchmark::kMillisecond);
+BENCHMARK(Worst_UnderscoreSegment_Kytext)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(Worst_ManyUnderscores_Builtin)->Arg(400000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -143,6 +143,24 @@ TEST(Like, LongSegmentsWithUnderscoresMatchTheReference)
     }
 }
 
+// Segments with '_' of up to twenty words of bits: over two letters, so
+// that their few distinct literals have masks and a step passes over many
+// words at once; and over a hundred letters, whose segments' positions
+// are looked up by letter instead.
+TEST(Like, SegmentsOfManyWordsWithFewAndManyLettersMatchTheReference)
+{
+    std::mt19937 rng(65);
+    std::u32string many;
+    for (char32_t c = 0x4E00; c < 0x4E64; c++)
+        many += c;
+    for (const std::u32string_view alphabet : {std::u32string_view(U"aaab"), std::u32string_view(many)})
+        for (int n = 0; n < 150; n++) {
+            std::u32string text = kytest::random_text(rng, alphabet, 1400);
+            std::u32string pattern = pattern_from(rng, text, 1300);
+            expect_like(pattern, text, 0, describe(n, pattern, text));
+        }
+}
+
 // Segments of literals alone over two letters (and their other cases and
 // folds), where a search's state falls back along the segment's borders
 // again and again.

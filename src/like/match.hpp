@@ -7,14 +7,19 @@
 // Cost: per folded codepoint of the text, a constant for a segment of
 // literals (Knuth-Morris-Pratt: its state falls back along the segment's
 // borders, never further than it has come), and one step over at most the
-// segment's length / 64 words for one that holds '_' (shift-and).
+// segment's length / 64 words for one that holds '_' (shift-and), a branch
+// a word where the segment has many distinct literals, several words an
+// instruction where it has few (which every segment of a short pattern
+// has).
 #pragma once
 
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "encodings/cpu_features.hpp"
 #include "like/pattern.hpp"
 #include "like/skip.hpp"
 
@@ -142,6 +147,74 @@ inline size_t step_bits(bit_tables &t, size_t active, uint32_t u)
     return n;
 }
 
+#if defined(__GNUC__)
+// Words in the vectors of the compiler (two in one register of the
+// baseline, four in one of AVX2); a plain word elsewhere.
+using two_words = word __attribute__((vector_size(2 * sizeof(word))));
+using four_words = word __attribute__((vector_size(4 * sizeof(word))));
+#else
+using two_words = word;
+using four_words = word;
+#endif
+
+// One step of shift-and over a state of n words with the mask of the
+// text's codepoint: each word shifted up by one, taking the top bit of the
+// one below (the lowest a 1, a match that begins here), and kept where the
+// mask allows. From the top down in place, each word read before the one
+// above it is written; a vector of words at a time.
+template <class Lanes>
+[[gnu::always_inline]] inline void shift_and_by(word *d, const word *m, size_t n)
+{
+    constexpr size_t lanes = sizeof(Lanes) / sizeof(word);
+    size_t b = n;
+    for (; b > lanes; b -= lanes) {
+        Lanes here, below, mask;
+        std::memcpy(&here, d + b - lanes, sizeof here);
+        std::memcpy(&below, d + b - lanes - 1, sizeof below);
+        std::memcpy(&mask, m + b - lanes, sizeof mask);
+        here = (here << 1 | below >> (word_bits - 1)) & mask;
+        std::memcpy(d + b - lanes, &here, sizeof here);
+    }
+    for (; b > 1; b--)
+        d[b - 1] = (d[b - 1] << 1 | d[b - 2] >> (word_bits - 1)) & m[b - 1];
+    if (b == 1)
+        d[0] = (d[0] << 1 | 1) & m[0];
+}
+
+#if defined(KY_X86)
+// Four words at a time in one register: a long segment's step takes half
+// the time it takes in two.
+[[gnu::noinline]] KY_AVX2 inline void shift_and_wide(word *d, const word *m, size_t n)
+{
+    shift_and_by<four_words>(d, m, n);
+}
+#endif
+
+inline void shift_and(word *d, const word *m, size_t n)
+{
+#if defined(KY_X86)
+    if (n > 8 && cpu_avx2) {
+        shift_and_wide(d, m, n);
+        return;
+    }
+#endif
+    shift_and_by<two_words>(d, m, n);
+}
+
+// step_bits where the segment has its masks.
+inline size_t step_masks(bit_tables &t, size_t active, uint32_t u)
+{
+    word *d = t.state;
+    size_t n = active;
+    if (n < t.words && (n == 0 || d[n - 1] >> (word_bits - 1)))
+        n++;
+    const uint32_t *begin = t.codepoints, *end = begin + t.classes, *k = std::lower_bound(begin, end, u);
+    shift_and(d, k != end && *k == u ? t.masks + size_t(k - begin) * t.words : t.any, n);
+    while (n > 0 && d[n - 1] == 0)
+        n--;
+    return n;
+}
+
 // search_literals for a segment that holds '_' too.
 template <bool to_end, class Text>
 bool search_bits(const segment &s, Text &text)
@@ -164,7 +237,7 @@ bool search_bits(const segment &s, Text &text)
             if (u == 0)
                 return ends_here;
         }
-        active = step_bits(t, active, u);
+        active = t.masks != nullptr ? step_masks(t, active, u) : step_bits(t, active, u);
         ends_here = active == t.words && (t.state[t.words - 1] & last);
         if (!to_end && ends_here)
             return true;

@@ -52,7 +52,9 @@ inline std::byte *room_in(void *block)
 // (shift-and): bit i of the state says that the segment's first i + 1
 // codepoints match the text just read. Each distinct literal codepoint has
 // its entries: the words of the state that hold its positions, with those
-// positions' bits.
+// positions' bits. Where the segment has few distinct literals, each also
+// has its mask: every word of the positions it may take ('_' and its
+// own), so that a step is one pass over the state without a branch.
 struct bit_tables {
     size_t words;          // of the state: one bit per codepoint of the segment
     size_t classes;        // distinct literal codepoints
@@ -62,6 +64,34 @@ struct bit_tables {
     size_t *starts;        // codepoint k's entries: [starts[k], starts[k + 1])
     size_t *blocks;        // an entry's word of the state...
     word *bits;            // ... and its positions there
+    word *masks;           // codepoint k's mask at masks + k * words, or null
+};
+
+// Masks are kept for a segment of at most this many distinct literals,
+// whose masks take at most mask_words words: a pattern of the host's
+// longest with '_' and a few letters has them, one of many distinct
+// letters has the entries alone (its masks would take the square of its
+// length).
+inline constexpr size_t mask_classes = 64;
+inline constexpr size_t mask_words = size_t(1) << 15;
+
+// Counts a segment's distinct literal codepoints up to mask_classes, and
+// knows when there are more.
+struct distinct_literals {
+    uint32_t seen[mask_classes];
+    size_t count = 0;  // mask_classes + 1: more than mask_classes
+
+    void add(uint32_t c)
+    {
+        if (c == any_one || count > mask_classes)
+            return;
+        for (size_t i = 0; i < count; i++)
+            if (seen[i] == c)
+                return;
+        if (count < mask_classes)
+            seen[count] = c;
+        count++;
+    }
 };
 
 struct segment {
@@ -171,8 +201,9 @@ void for_each_folded(uint32_t c, F f)
 }
 
 // Takes the search tables of a segment of length codepoints, literals of
-// them literal, from the room (where a counting room only counts them).
-inline void take_tables(room &r, segment &s, size_t length, size_t literals)
+// them literal, classes of them distinct (or more than mask_classes), from
+// the room (where a counting room only counts them).
+inline void take_tables(room &r, segment &s, size_t length, size_t literals, size_t classes)
 {
     if (literals == 0)
         return;  // '_' alone: nothing to search for
@@ -183,7 +214,9 @@ inline void take_tables(room &r, segment &s, size_t length, size_t literals)
     size_t words = (length + word_bits - 1) / word_bits;
     s.bits = r.take<bit_tables>(1);
     bit_tables t{words, 0, r.take<word>(words), r.take<word>(words), r.take<uint32_t>(literals),
-                 r.take<size_t>(literals + 1), r.take<size_t>(literals), r.take<word>(literals)};
+                 r.take<size_t>(literals + 1), r.take<size_t>(literals), r.take<word>(literals), nullptr};
+    if (classes <= mask_classes && classes * words <= mask_words)
+        t.masks = r.take<word>(classes * words);
     if (s.bits != nullptr)
         *s.bits = t;
 }
@@ -233,6 +266,14 @@ inline void fill_bits(const uint32_t *c, size_t length, bit_tables &t)
     }
     t.starts[classes] = entries;
     t.classes = classes;
+    if (t.masks == nullptr)
+        return;
+    for (size_t k = 0; k < classes; k++) {
+        word *m = t.masks + k * t.words;
+        std::copy(t.any, t.any + t.words, m);
+        for (size_t e = t.starts[k]; e < t.starts[k + 1]; e++)
+            m[t.blocks[e]] |= t.bits[e];
+    }
 }
 
 // Gives the segment its search tables, and what its skip seeks.
@@ -292,12 +333,18 @@ compiled compile(const uint8_t *pattern, uint32_t escape, Decoding decode, std::
     // First measure: the segments, the folded codepoints, the tables.
     room measure(nullptr, 0);
     size_t count = 0, folded = 0;
+    distinct_literals distinct;
     bool possible = read_segments(
-        pattern, escape, decode, [&](uint32_t) { folded++; },
+        pattern, escape, decode,
+        [&](uint32_t c) {
+            folded++;
+            distinct.add(c);
+        },
         [&](size_t length, size_t literals) {
             segment counted;  // what it receives is never used
             if (count++ > 0)
-                take_tables(measure, counted, length, literals);
+                take_tables(measure, counted, length, literals, distinct.count);
+            distinct = {};
         });
     if (!possible)
         return {compile_status::never_matches, 0, {}};
@@ -311,14 +358,19 @@ compiled compile(const uint8_t *pattern, uint32_t escape, Decoding decode, std::
     uint32_t *codepoints = r.take<uint32_t>(folded);
     size_t at = 0, n = 0;
     read_segments(
-        pattern, escape, decode, [&](uint32_t c) { codepoints[at++] = c; },
+        pattern, escape, decode,
+        [&](uint32_t c) {
+            codepoints[at++] = c;
+            distinct.add(c);
+        },
         [&](size_t length, size_t literals) {
             segment &s = segments[n];
             s = segment{codepoints + at - length, length, literals, nullptr, nullptr, {}};
             if (n++ > 0) {
-                take_tables(r, s, length, literals);
+                take_tables(r, s, length, literals, distinct.count);
                 fill_tables(s);
             }
+            distinct = {};
         });
     assert(r.used() == measure.used());
     return {compile_status::ready, r.used(), {segments, count}};

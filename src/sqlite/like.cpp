@@ -1,7 +1,8 @@
 // The "like" function: the host's LIKE semantics over case-folded texts,
 // through the library's LIKE matcher (src/like/), which reads the text
-// once, forward, at a cost that grows with the text's length plus the
-// pattern's, per segment between runs of '%'. Values are read as the SQL
+// once, forward: a constant per character for a segment of literals
+// between runs of '%', up to the segment's length / 64 word operations for
+// one that holds '_'. Values are read as the SQL
 // layer reads them: up to their byte length, each maximal ill-formed
 // subpart as one U+FFFD, which is never '%', '_' or the escape; a 0 ends
 // the text or the pattern, as in the host's LIKE.
