@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <set>
+#include <thread>
 
 // The routine table's layout only: with SQLITE_CORE the extension header
 // leaves the test's own calls to SQLite alone.
@@ -803,6 +805,54 @@ TEST(Sqlite, EveryTextResultKeepsALeadingFeffOrFffe)
     EXPECT_EQ(answered, functions) << "a function that none of the arguments tried here suits";
     for (const char *name : {"upper", "lower", "unaccent", "ky_upper", "ky_lower", "normalize"})
         EXPECT_TRUE(returned_text.count(name)) << name;
+}
+
+// Whether the extension header declares the routine table's
+// is_interrupted (SQLite 3.41.0 on), by which the library asks the host.
+template <class Api>
+constexpr bool header_has_is_interrupted()
+{
+    return requires(const Api *a) { a->is_interrupted; };
+}
+
+// sqlite3_interrupt() from another thread ends a long LIKE (a segment with
+// '_' over a long text) well before the match would have ended, with
+// SQLITE_INTERRUPT rather than an answer.
+TEST(Sqlite, InterruptEndsALongLike)
+{
+    if (!header_has_is_interrupted<sqlite3_api_routines>() || sqlite3_libversion_number() < 3041000)
+        GTEST_SKIP() << "SQLite " << sqlite3_libversion()
+                     << " cannot tell an extension of an interrupt (sqlite3_is_interrupted came with 3.41.0)";
+    database db;
+    std::string pattern = "%";
+    for (int i = 0; i < 16000; i++)
+        pattern += "_a";
+    pattern += "x%";
+    const std::string text(size_t(8) << 20, 'a');
+    auto like = [&](bool interrupt) {
+        sqlite3_stmt *stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db.handle(), "SELECT ?1 LIKE ?2", -1, &stmt, nullptr), SQLITE_OK);
+        sqlite3_bind_text(stmt, 1, text.data(), int(text.size()), SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 2, pattern.data(), int(pattern.size()), SQLITE_STATIC);
+        std::thread interrupter;
+        const auto start = std::chrono::steady_clock::now();
+        if (interrupt)
+            interrupter = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                sqlite3_interrupt(db.handle());
+            });
+        const int rc = sqlite3_step(stmt);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (interrupter.joinable())
+            interrupter.join();
+        sqlite3_finalize(stmt);
+        return std::pair{rc, seconds};
+    };
+    const auto [whole_rc, whole] = like(false);
+    ASSERT_EQ(whole_rc, SQLITE_ROW);
+    const auto [cut_rc, cut] = like(true);
+    EXPECT_EQ(cut_rc, SQLITE_INTERRUPT);
+    EXPECT_LT(cut, whole / 2) << "the whole match took " << whole << " s";
 }
 
 // Every letter above U+FFFF that Unicode 12.0 maps, through upper, lower,

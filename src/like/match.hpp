@@ -25,6 +25,14 @@
 
 namespace ky::like {
 
+// Whether the caller wants a long match given up (a host's interrupt):
+// asked every stop_interval codepoints of a segment with '_', whose steps
+// cost the most. By default never.
+struct never_stop {
+    bool operator()() const { return false; }
+};
+inline constexpr size_t stop_interval = size_t(1) << 18;
+
 // The text's next folded codepoint: an ASCII byte in place where the
 // reader's bytes may be read (reads_terminated_utf8) and nothing of a fold
 // is pending, as the reader would read it (its ASCII mapping, one byte on);
@@ -215,16 +223,22 @@ inline size_t step_masks(bit_tables &t, size_t active, uint32_t u)
     return n;
 }
 
-// search_literals for a segment that holds '_' too.
-template <bool to_end, class Text>
-bool search_bits(const segment &s, Text &text)
+// search_literals for a segment that holds '_' too; false also once stop
+// says so.
+template <bool to_end, class Text, class Stop>
+bool search_bits(const segment &s, Text &text, Stop &stop)
 {
     bit_tables &t = *s.bits;
     std::fill(t.state, t.state + t.words, 0);
     const word last = word(1) << ((s.length - 1) % word_bits);
-    size_t active = 0;
+    size_t active = 0, until_asked = stop_interval;
     bool ends_here = false;
     for (;;) {
+        if (--until_asked == 0) {
+            if (stop())
+                return false;
+            until_asked = stop_interval;
+        }
         uint32_t u;
         // Nothing matched yet (ends_here would keep a bit), and a literal
         // first: no match begins before the next place it comes.
@@ -244,37 +258,38 @@ bool search_bits(const segment &s, Text &text)
     }
 }
 
-template <bool to_end, class Text>
-bool search(const segment &s, Text &text)
+template <bool to_end, class Text, class Stop>
+bool search(const segment &s, Text &text, Stop &stop)
 {
     if (s.literals == 0)
         return pass_any(s.length, text);
     if (s.literals == s.length)
         return search_literals<to_end>(s, text);
-    return search_bits<to_end>(s, text);
+    return search_bits<to_end>(s, text, stop);
 }
 
 // The segments after the first, the first matched: each between searched
 // through its first occurrence, the last through to the text's end.
-template <class Text>
-[[gnu::noinline]] bool matches_after_start(const compiled_pattern &p, Text &text)
+template <class Text, class Stop>
+[[gnu::noinline]] bool matches_after_start(const compiled_pattern &p, Text &text, Stop &stop)
 {
     const segment *s = p.segments;
     for (size_t i = 1; i + 1 < p.count; i++)
-        if (!search<false>(s[i], text))
+        if (!search<false>(s[i], text, stop))
             return false;
     // A '%' that ends the pattern takes the rest of the text.
     const segment &last = s[p.count - 1];
-    return last.length == 0 || search<true>(last, text);
+    return last.length == 0 || search<true>(last, text, stop);
 }
 
-// Whether the text that the reader reads matches the pattern. The reader
-// is never read past the 0 that ends its text. The first segment inline,
+// Whether the text that the reader reads matches the pattern (false too
+// once stop has said to give up). The reader is never read past the 0
+// that ends its text. The first segment inline,
 // and the pattern that ends after it with a '%' ('abc%', a prefix, which
 // is what a search through an index leaves to LIKE on every row it
 // finds): the rest apart.
-template <class Text>
-[[gnu::always_inline]] inline bool matches(const compiled_pattern &p, Text &text)
+template <class Text, class Stop = never_stop>
+[[gnu::always_inline]] inline bool matches(const compiled_pattern &p, Text &text, Stop &&stop = {})
 {
     assert(p.count >= 1);
     const segment *s = p.segments;
@@ -284,7 +299,7 @@ template <class Text>
         return next_codepoint(text) == 0;
     if (p.count == 2 && s[1].length == 0)
         return true;
-    return matches_after_start(p, text);
+    return matches_after_start(p, text, stop);
 }
 
 }  // namespace ky::like

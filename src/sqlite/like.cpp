@@ -55,6 +55,30 @@ int like(const uint8_t *text, const uint8_t *text_limit, const uint8_t *pattern,
     return result;
 }
 
+// Whether the connection has been interrupted: through the routine
+// table's is_interrupted, which hosts have from SQLite 3.41.0 on (and
+// extension headers declare from then); an older host cannot be asked.
+template <class Api>
+bool interrupted(const Api *api, sqlite3 *db)
+{
+    if constexpr (requires(const Api *a) { a->is_interrupted; })
+        return api->libversion_number() >= 3041000 && api->is_interrupted(db) != 0;
+    else
+        return false;
+}
+
+// The matcher's stop for a statement's LIKE: sqlite3_interrupt() then ends
+// a long match within a few megabytes of text, not at its end.
+struct host_interrupt {
+    sqlite3 *db;
+    bool asked = false;
+    bool operator()() { return asked = interrupted(host_routines(), db); }
+};
+
+// The result of a match that the host may have interrupted.
+constexpr int interrupted_match = -2;
+inline int match_result(bool matched, const host_interrupt &stop) { return stop.asked ? interrupted_match : int(matched); }
+
 void *no_allocation(size_t) { return nullptr; }
 void no_release(void *) {}
 
@@ -71,7 +95,8 @@ struct kept_pattern {
 
 // like() in a statement: through the pattern it keeps, compiled on its
 // first row. Without memory for that, an ordinary pattern is compiled on
-// the stack; -1 when the pattern needs more.
+// the stack; -1 when the pattern needs more, interrupted_match when the
+// host interrupted the match.
 template <class Enc>
 int like_in_statement(sqlite3_context *ctx, const uint8_t *text, const uint8_t *text_limit, const uint8_t *pattern,
                       size_t pattern_bytes, uint32_t escape)
@@ -79,8 +104,9 @@ int like_in_statement(sqlite3_context *ctx, const uint8_t *text, const uint8_t *
     const value_decoding<Enc> text_decoding{text_limit}, decoding{pattern + pattern_bytes};
     ky::fold_reader<value_decoding<Enc>> t(text, text_limit, text_decoding);
     auto *kept = static_cast<kept_pattern *>(sqlite3_get_auxdata(ctx, 0));
+    host_interrupt stop{sqlite3_context_db_handle(ctx)};
     if (kept != nullptr && kept->escape == escape)
-        return ky::like::matches(kept->pattern, t);
+        return match_result(ky::like::matches(kept->pattern, t, stop), stop);
     ky::like::compiled measured = ky::like::compile(pattern, escape, decoding, nullptr, 0);
     if (measured.status == ky::like::compile_status::never_matches)
         return 0;
@@ -91,7 +117,7 @@ int like_in_statement(sqlite3_context *ctx, const uint8_t *text, const uint8_t *
     ky::like::compiled c = ky::like::compile(pattern, escape, decoding, room, measured.bytes);
     kept = new (block)
         kept_pattern{escape, Enc::host_utf8_bytes(pattern, pattern_bytes), sqlite3_context_db_handle(ctx), c.pattern};
-    int result = ky::like::matches(kept->pattern, t);
+    int result = match_result(ky::like::matches(kept->pattern, t, stop), stop);
     // The host may free the block at once: it is not used again here.
     sqlite3_set_auxdata(ctx, 0, kept, sqlite3_free);
     return result;
@@ -158,7 +184,12 @@ void like_kept(sqlite3_context *ctx, sqlite3_value *text_value, const kept_patte
     }
     const uint8_t *text_limit = text + Enc::bytes(text_value);
     ky::fold_reader<value_decoding<Enc>> t(text, text_limit, value_decoding<Enc>{text_limit});
-    sqlite3_result_int(ctx, ky::like::matches(kept.pattern, t));
+    host_interrupt stop{kept.db};
+    const bool matched = ky::like::matches(kept.pattern, t, stop);
+    if (stop.asked)
+        sqlite3_result_error_code(ctx, SQLITE_INTERRUPT);
+    else
+        sqlite3_result_int(ctx, matched);
 }
 
 // like(P, X [, E]) on a statement's first row, or where it keeps no
@@ -203,7 +234,9 @@ template <class Enc>
     // end. The pattern is read up to its end in the same way.
     const uint8_t *text_limit = text + Enc::bytes(argv[1]);
     int matched = like_in_statement<Enc>(ctx, text, text_limit, pattern, pattern_bytes, escape);
-    if (matched < 0)
+    if (matched == interrupted_match)
+        sqlite3_result_error_code(ctx, SQLITE_INTERRUPT);
+    else if (matched < 0)
         sqlite3_result_error_nomem(ctx);
     else
         sqlite3_result_int(ctx, matched);
