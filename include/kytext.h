@@ -353,7 +353,11 @@ KY_API const uint8_t *_ky_strrchr(const uint8_t *src, const uint8_t *limit, uint
 /* First ("r": last) occurrence of c, exactly or ("case") in the case folds;
  * the "n" forms read at most len bytes and stop at a 0 too. A fold of
  * several codepoints is sought as a sequence: ky_strcasechr for U+00DF
- * finds "ss". */
+ * finds "ss". Every codepoint of the folded text is tried as the start of
+ * that sequence (after a partial match fails, the search starts again at
+ * the codepoint after the one it began at): U+0130, folded "i" U+0307, is
+ * found in "i" "i" U+0307 at the second "i". A match that begins inside a
+ * character's fold is reported just after that character. */
 KY_API const uint8_t *ky_strchr(const uint8_t *src, uint32_t c, ky_decoder read);
 KY_API const uint8_t *ky_strnchr(const uint8_t *src, uint32_t len, uint32_t c, ky_decoder read);
 KY_API const uint8_t *ky_strrchr(const uint8_t *src, uint32_t c, ky_decoder read);
@@ -378,7 +382,11 @@ KY_API const uint8_t *_ky_strstr(const uint8_t *haystack, const uint8_t *haystac
 /* First occurrence of needle in haystack, exactly or ("case") in the case
  * folds, with ky_ducet_weight: after its first codepoint, codepoints of
  * equal weight match (U+003B and U+037E). The texts may be in different
- * encodings. */
+ * encodings. Candidates are where the character search above finds the
+ * needle's first character (U+FB05, folded "st", in "sst" at the second
+ * "s"); from each, the rest is compared with every haystack character read
+ * from the start of its fold, so a needle is not found where it would
+ * match only from inside a character's fold ("st" in U+00DF "t"). */
 KY_API const uint8_t *ky_strstr(const uint8_t *haystack, const uint8_t *needle,
         ky_decoder haystack_read, ky_decoder needle_read);
 KY_API const uint8_t *ky_strnstr(const uint8_t *haystack, uint32_t haystack_len,

@@ -159,6 +159,7 @@ TEST(SubstringSearch, EdgeCases)
         {casenstr_, U"Fu\u00DF", U"\u00DF", 2},
         {casestr_, U"xii\u0307", U"\u0130", 2},  // the scan leaves a failed candidate behind
         {casestr_, U"fffi!", U"\uFB03!", 1},
+        {casestr_, U"sst", U"\uFB05", 1},  // the fold "st" of the first character found past a failed start
         {strstr_, U"abc", U"abc", 0},
         {strstr_, U"ab", U"abc", -1},
         {strnstr_, U"abc", std::u32string(U"a\0", 2), -1},

@@ -116,8 +116,14 @@ TEST(SqliteDirect, SortKeysAreTheDirectKeysInEveryEncoding)
         EXPECT_EQ(db.text("SELECT ky_casesortkey('Stra\u00DFe') = ky_casesortkey('STRASSE')"), "1");
         EXPECT_EQ(db.text("SELECT ky_sortkey('Stra\u00DFe') = ky_sortkey('STRASSE')"), "0");
     }
+    // A BLOB is read as text in the database's encoding, as the host reads
+    // one for its own upper().
+    database le("UTF-16le"), be("UTF-16be");
+    EXPECT_EQ(le.text("SELECT ky_sortkey(X'6100') = ky_sortkey('a')"), "1");
+    EXPECT_EQ(le.text("SELECT ky_sortkey(X'61') = ky_sortkey('')"), "1");
+    EXPECT_EQ(be.text("SELECT ky_casesortkey(X'0041') = ky_casesortkey('a')"), "1");
     database db;
-    // A BLOB's bytes as UTF-8 text, ill-formed ones as U+FFFD.
+    // In UTF-8 a BLOB's bytes as UTF-8 text, ill-formed ones as U+FFFD.
     auto r = rows(db.handle(), "SELECT ky_sortkey(X'FF41')");
     EXPECT_EQ(*r[0], direct_key({0xFF, 'A'}, false));
     // Embedded 0s are characters.

@@ -3,8 +3,9 @@
 // is that of COLLATE VE1200 (VE1200_NOCASE), equal exactly when the
 // collation says equal: for indexes that compare keys rather than call a
 // collation, and for ranges over them. NULL gives NULL; a number gives the
-// key of its text, a BLOB that of its bytes read as UTF-8 text (registered
-// for UTF-8, so the host hands over UTF-8 in every database encoding). A
+// key of its text, a BLOB that of the text the host makes of it: its bytes
+// as text in the database's encoding, converted to UTF-8 (the function is
+// registered for UTF-8), as for the host's own upper(). A
 // key is at most four times the text's length; a longer result than the
 // connection's length limit is "string or blob too big".
 #include "sortkey.hpp"
