@@ -1,5 +1,5 @@
-// The direct interface on arbitrary bytes: every output well-formed and the
-// same at every capacity (a prefix of whole characters, the full length
+// The direct interface on arbitrary bytes (a piece of the input repeated,
+// up to 64 KB): every output well-formed and the same at every capacity (a prefix of whole characters, the full length
 // returned, nothing past the capacity: the block is exactly that size); the
 // validators' forms agree; conversions round-trip; the comparators are
 // antisymmetric, the case forms exact on the folds, and sort keys order and
@@ -59,6 +59,22 @@ void check_capacity(direct_fn fn, const kytest::bytes &text, size_t cap, const k
         fuzz::check(block[k] == 0xA5, "nothing else written");
 }
 
+// The capacities that choose the mappings' paths: none (measuring), exactly
+// the result's, one more (the usual call after measuring), room for the
+// most any text of its length could map to (the long texts' path) and
+// more, or a small one that the input gives.
+size_t capacity_of(uint8_t choice, size_t result, size_t text)
+{
+    switch (choice % 6) {
+    case 0: return 0;
+    case 1: return result;
+    case 2: return result + 1;
+    case 3: return 3 * text + 32;
+    case 4: return 4 * text + 64;
+    default: return choice / 6u;
+    }
+}
+
 int sign(int x) { return (x > 0) - (x < 0); }
 
 int key_order(const kytest::bytes &a, const kytest::bytes &b)
@@ -73,8 +89,14 @@ int key_order(const kytest::bytes &a, const kytest::bytes &b)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::input in{data, size};
-    const size_t cap = in.byte();
-    const kytest::bytes a = in.piece(), b = in.piece();
+    const uint8_t cap_choice = in.byte();
+    // The first text repeated, up to 64 KB: a short input reaches the
+    // paths of long texts, and long runs of one ill-formed subpart.
+    const size_t repeats = 1 + in.byte() % 128;
+    const kytest::bytes piece = in.piece(), b = in.piece();
+    kytest::bytes a;
+    for (size_t i = 0; i < repeats && a.size() + piece.size() <= 65536; i++)
+        a.insert(a.end(), piece.begin(), piece.end());
     kytest::heap_text ta(a), tb(b);
 
     const size_t valid = ky_utf8_valid(ta.data(), ta.size());
@@ -115,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                    : o.big_endian ? ky_utf16be_valid(whole.data(), whole.size())
                                                   : ky_utf16le_valid(whole.data(), whole.size());
         fuzz::check(well_formed == whole.size(), "every output is well-formed");
-        check_capacity(o.fn, a, cap, whole, ends_of(whole, o.unit, o.big_endian), o.unit);
+        check_capacity(o.fn, a, capacity_of(cap_choice, whole.size(), a.size()), whole,
+                       ends_of(whole, o.unit, o.big_endian), o.unit);
     }
     // U+FFFD in place of each ill-formed subpart: what a round trip gives.
     const kytest::bytes clean = full(ky_utf16le_to_utf8, full(ky_utf8_to_utf16le, a));
@@ -137,15 +160,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (size_t k = 0; k < ka.size(); k = units.back())
             units.push_back(k + (ka[k] < ky::two_byte_limit >> 8 ? 2 : 4));
         fuzz::check(units.empty() || units.back() == ka.size(), "a key is whole units");
-        check_capacity(key, a, cap, ka, units, 1);
+        check_capacity(key, a, capacity_of(cap_choice, ka.size(), a.size()), ka, units, 1);
         if (folded) {
             const kytest::bytes fa = full(ky_utf8_fold, a), fb = full(ky_utf8_fold, b);
             fuzz::check(c == ky_utf8_coll(fa.data(), fa.size(), fb.data(), fb.size()), "casecoll is coll on folds");
         }
 
+        // The search's model folds the rest of the text again at every
+        // candidate: over the piece, and over the whole text where it is
+        // short.
         auto find = folded ? ky_utf8_casefind : ky_utf8_find;
-        const ptrdiff_t q = find(ta.data(), ta.size(), tb.data(), tb.size());
-        fuzz::check(q == kytest::model_find(a, b, folded), "the search finds what the model finds");
+        for (const kytest::bytes *h : {&piece, static_cast<const kytest::bytes *>(&a)}) {
+            if (h == &a && (a.size() == piece.size() || a.size() > 2048))
+                continue;
+            kytest::heap_text th(*h);
+            const ptrdiff_t q = find(th.data(), th.size(), tb.data(), tb.size());
+            fuzz::check(q == kytest::model_find(*h, b, folded), "the search finds what the model finds");
+        }
     }
     return 0;
 }
