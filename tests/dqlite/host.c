@@ -1,6 +1,6 @@
 /* A dqlite node in a process of its own, with kytext registered the way a
  * program that embeds dqlite registers it: the host configures SQLite
- * first (here SQLITE_CONFIG_MULTITHREAD, as go-dqlite's app does), then
+ * first (single-thread mode, as go-dqlite does in its package's init), then
  * calls sqlite3_auto_extension, before the node opens any database.
  * sqlite3_auto_extension initializes SQLite, after which SQLite refuses
  * every sqlite3_config call with SQLITE_MISUSE: --register-first shows
@@ -74,7 +74,7 @@ int main(int argc, char **argv)
 
     if (register_first)
         sqlite3_auto_extension((void (*)(void))sqlite3_kytext_init);
-    rc = sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
+    rc = sqlite3_config(SQLITE_CONFIG_SINGLETHREAD);
     if (rc != SQLITE_OK) {
         fprintf(stderr, "node %llu: sqlite3_config: %s\n", id, sqlite3_errstr(rc));
         return 1;
