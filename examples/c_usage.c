@@ -35,8 +35,8 @@ int main(void)
     uint8_t key_a[32], key_b[32];
     size_t key_a_len, key_b_len;
 
-    printf("kytext %d.%d.%d, Unicode %s\n", KYTEXT_VERSION_MAJOR, KYTEXT_VERSION_MINOR, KYTEXT_VERSION_PATCH,
-           KYTEXT_UNICODE_VERSION);
+    /* The library that runs, which may be newer than the header built with. */
+    printf("kytext %s, Unicode %s\n", ky_version(), ky_unicode_version());
 
     /* The well-formed prefix: all of a good text, up to the cut in a bad one. */
     printf("valid: %d %d (bad from byte %d)\n", ky_utf8_valid(good, good_len) == good_len,

@@ -423,9 +423,19 @@ KY_API int sqlite3_kysqlite_init(struct sqlite3 *db, char **errmsg, const struct
 /* The library's version, and the Unicode version of its compiled-in data.
  * The build reads them from here: this is their one definition. */
 #define KYTEXT_VERSION_MAJOR 0
-#define KYTEXT_VERSION_MINOR 2
+#define KYTEXT_VERSION_MINOR 3
 #define KYTEXT_VERSION_PATCH 0
 #define KYTEXT_UNICODE_VERSION "12.0.0"
+
+/* The versions of the library that is running, which may be newer than the
+ * header a program was built with: ky_version() is "MAJOR.MINOR.PATCH" as
+ * the KYTEXT_VERSION_* above said when the library was built ("0.3.0"), and
+ * ky_unicode_version() is its KYTEXT_UNICODE_VERSION ("12.0.0"). Both are
+ * constant strings that are never freed. An index, stored sort key or
+ * search table built from the library's data is valid for the versions it
+ * was built with: store these beside it to know when to rebuild it. */
+KY_API const char *ky_version(void);
+KY_API const char *ky_unicode_version(void);
 
 /* Whole texts in one call, with no callbacks. The rules for every function
  * below:

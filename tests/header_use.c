@@ -29,8 +29,11 @@ int main(void)
         if (n != 7 || ky_utf8_upper(upper, sizeof upper, utf8, sizeof utf8 - 1) != n || upper[n] != 0)
             return 6;
         if (ky_utf8_valid(utf8, sizeof utf8 - 1) != sizeof utf8 - 1
-            || KYTEXT_VERSION_MAJOR * 10000 + KYTEXT_VERSION_MINOR * 100 + KYTEXT_VERSION_PATCH < 200)
+            || KYTEXT_VERSION_MAJOR * 10000 + KYTEXT_VERSION_MINOR * 100 + KYTEXT_VERSION_PATCH < 300)
             return 7;
+        /* The running library's versions, from C. */
+        if (ky_version()[0] != '0' + KYTEXT_VERSION_MAJOR || ky_unicode_version()[0] != '1')
+            return 8;
     }
     return 0;
 }

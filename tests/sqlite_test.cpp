@@ -497,6 +497,9 @@ std::vector<std::string> expected_rows()
     functions("normalize", 2, every);
     functions("is_normalized", 1, every);
     functions("is_normalized", 2, every);
+    // Of the running library, which an upgrade changes: not deterministic.
+    for (const char *name : {"ky_version", "ky_unicode_version"})
+        rows.push_back(std::string(name) + "/0/" + std::to_string(SQLITE_UTF8 | SQLITE_INNOCUOUS));
     return rows;
 }
 

@@ -12,11 +12,20 @@
 #include "kytext.h"
 #include "sortkey.hpp"
 #include "normalize.hpp"
+#include "version.hpp"
 
 namespace {
 
 using scalar = void (*)(sqlite3_context *, int, sqlite3_value **);
 using comparator = int (*)(void *, int, const void *, int, const void *);
+
+// Pure functions of their arguments: usable in indexes, CHECK constraints,
+// generated columns and schemas read with trusted_schema off.
+constexpr int function_flags = SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+// What describes the running library changes when it is upgraded: kept out
+// of indexes and generated columns, where a stored result would go stale
+// without a word, as SQLite keeps its own sqlite_version() out of them.
+constexpr int library_flags = SQLITE_INNOCUOUS;
 
 struct registration {
     const char *name;
@@ -24,11 +33,8 @@ struct registration {
     int encoding;
     scalar function;
     comparator collation;
+    int flags = function_flags;
 };
-
-// Pure functions of their arguments: usable in indexes, CHECK constraints,
-// generated columns and schemas read with trusted_schema off.
-constexpr int function_flags = SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
 
 #define KY_FUNCTION_ROWS(name, sql, args) \
     {sql, args, SQLITE_UTF8, ky_sqlite3_##name##_utf8, nullptr}, \
@@ -67,6 +73,8 @@ const registration registrations[] = {
     KY_FUNCTION_ROWS(normalize, "normalize", 2),
     KY_FUNCTION_ROWS(is_normalized, "is_normalized", 1),
     KY_FUNCTION_ROWS(is_normalized, "is_normalized", 2),
+    {"ky_version", 0, SQLITE_UTF8, ky_sqlite3_version, nullptr, library_flags},
+    {"ky_unicode_version", 0, SQLITE_UTF8, ky_sqlite3_unicode_version, nullptr, library_flags},
 };
 
 // Registers the row, or takes it back: a function or collation given no
@@ -75,7 +83,7 @@ const registration registrations[] = {
 int apply(sqlite3 *db, const registration &r, bool take_back)
 {
     if (r.function != nullptr)
-        return sqlite3_create_function(db, r.name, r.args, take_back ? r.encoding : r.encoding | function_flags,
+        return sqlite3_create_function(db, r.name, r.args, take_back ? r.encoding : r.encoding | r.flags,
                                        nullptr, take_back ? nullptr : r.function, nullptr, nullptr);
     return sqlite3_create_collation(db, r.name, r.encoding, nullptr, take_back ? nullptr : r.collation);
 }
