@@ -4,6 +4,7 @@
 // well-formed: ASCII in words, and in UTF-8 with AVX2 whole blocks checked
 // by byte-pair tables (below, proved against the classification at compile
 // time); UTF-16 blocks of units without surrogates.
+#include <cassert>
 #include <cstring>
 #include <utility>
 
@@ -207,6 +208,7 @@ KY_AVX2 size_t valid_avx2(const uint8_t *src, size_t len)
             return len;
         // The last bytes, followed by zeros, which end any sequence.
         alignas(32) uint8_t last[32] = {};
+        assert(len - i < sizeof last);  // the loop above took every whole block
         std::memcpy(last, src + i, len - i);
         const __m256i in = _mm256_load_si256(reinterpret_cast<const __m256i *>(last));
         if (!any(check.errors(in, prev)))

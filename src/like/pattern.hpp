@@ -356,14 +356,19 @@ compiled compile(const uint8_t *pattern, uint32_t escape, Decoding decode, std::
     room r(base, capacity);
     segment *segments = r.take<segment>(count);
     uint32_t *codepoints = r.take<uint32_t>(folded);
+    // This pass takes the pieces measured above, which fit the capacity,
+    // and reads the same pattern.
+    assert(segments != nullptr && codepoints != nullptr);
     size_t at = 0, n = 0;
     read_segments(
         pattern, escape, decode,
         [&](uint32_t c) {
+            assert(at < folded);
             codepoints[at++] = c;
             distinct.add(c);
         },
         [&](size_t length, size_t literals) {
+            assert(n < count);
             segment &s = segments[n];
             s = segment{codepoints + at - length, length, literals, nullptr, nullptr, {}};
             if (n++ > 0) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -222,6 +223,7 @@ struct spread_sought {
           second(Block::spread(s.second | s.second_case)), second_case(Block::spread(s.second_case)), leads{},
           seconds{}, pairs(s.pairs.count), with_first(s.first != 0), with_second(s.second != 0)
     {
+        assert(pairs <= max_pairs);  // byte_pairs counts past max_pairs only where a static_assert fails
         for (size_t k = 0; k < pairs; k++) {
             leads[k] = Block::spread(s.pairs.leads[k]);
             seconds[k] = Block::spread(s.pairs.seconds[k]);

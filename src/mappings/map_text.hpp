@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -167,6 +168,7 @@ template <class Mapping, class Out>
             return p;
         }
         uint8_t mapped[ascii_block];
+        assert(k <= ascii_block);  // the ASCII prefix of one block
         if constexpr (shift.second) {
             shift16(p, mapped, shift.first);
         } else {

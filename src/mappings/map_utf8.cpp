@@ -238,6 +238,9 @@ template <class Mapping>
 [[gnu::noinline, gnu::flatten]] size_t map_short(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
 {
     uint8_t room[long_text * ky::utf8_growth<Mapping> + ky::block_scratch];
+    // Fewer than long_text bytes, each mapped to at most utf8_growth bytes,
+    // and the blocks' scratch past them.
+    assert(len < long_text);
     ky::plain_output<ky::utf8_encoding, ky::block_scratch> out{room};
     ky::map_text<text, Mapping>(src, src + len, src + len, out);
     return put_result(dst, cap, room, size_t(out.out - room));
@@ -251,6 +254,9 @@ template <class Mapping>
 [[gnu::noinline, gnu::flatten]] size_t map_by_kinds(uint8_t *dst, size_t cap, const uint8_t *src, size_t len)
 {
     uint8_t room[ky::wide_block * ky::utf8_growth<Mapping> + ky::block_scratch];
+    // At most a wide block of text, each byte mapped to at most
+    // utf8_growth bytes, and the blocks' scratch past them.
+    assert(len <= ky::wide_block);
     ky::plain_output<ky::utf8_encoding, ky::block_scratch> out{room};
     const uint8_t *p = ky::map_mixed<Mapping>(src, src + len, src + len, out);
     ky::map_characters<text, Mapping>(p, src + len, src + len, out);
@@ -266,11 +272,15 @@ template <class Mapping>
                                  uint32_t odd)
 {
     uint8_t out[ky::wide_block * ky::utf8_growth<Mapping> + ky::wide_block];
+    assert(len <= ky::wide_block);
     ky::plain_output<ky::utf8_encoding> o{out};
     size_t at = 0;
     for (; odd != 0; odd &= odd - 1) {
         const size_t i = size_t(__builtin_ctz(odd));
-        // The bytes before it, in one move of a block.
+        // The bytes before it, in one move of a block: the at bytes of text
+        // before them took at most utf8_growth bytes each, and room holds a
+        // block past any of its first wide_block bytes.
+        assert(size_t(o.out - out) <= at * ky::utf8_growth<Mapping> && at <= ky::wide_block);
         std::memcpy(o.out, room + at, ky::wide_block);
         o.out += i - at;
         const size_t n = ky::utf8_lead_of(src[i]).length;
@@ -280,6 +290,7 @@ template <class Mapping>
         ky::map_character<Mapping>(c, src + i, n, o);
         at = i + n;
     }
+    assert(size_t(o.out - out) <= at * ky::utf8_growth<Mapping> && at <= ky::wide_block);
     std::memcpy(o.out, room + at, ky::wide_block);
     o.out += len - at;
     return put_result(dst, cap, out, size_t(o.out - out));
@@ -303,6 +314,8 @@ template <class Mapping>
     // text's end cuts leaves b.whole before it, or 0.)
     if (b.whole < len)
         return map_by_kinds<Mapping>(dst, cap, src, len);
+    // map_wide_block stores a block, and a character's two bytes at most
+    // one byte past it; map_odd copies a block from any place in the first.
     alignas(ky::wide_block) uint8_t room[2 * ky::wide_block];
     const uint32_t odd =
         ky::map_wide_block<Mapping, ky::wide_block_use::word>(src, v, next, b, ky::wide_mapping_registers_of<Mapping, false>(),

@@ -6,6 +6,7 @@
 // from the last starter before a character neither settles to the next
 // starter the form keeps is the text normalized codepoint by codepoint
 // (normalize_segment.hpp).
+#include <cassert>
 #include <cstring>
 
 #include "encodings/bounded_decoding.hpp"
@@ -141,6 +142,7 @@ struct comparison {
     void codepoint(uint32_t cp)
     {
         uint8_t encoded[4];
+        assert(cp <= 0x10FFFF);  // so four bytes hold it in UTF-8 and in UTF-16
         const size_t n = size_t(Text::encoding::put(cp, encoded) - encoded);
         if (equal && size_t(end - expected) >= n && std::memcmp(expected, encoded, n) == 0)
             expected += n;

@@ -11,6 +11,7 @@
 // with the number of distinct classes in the run, at most 55.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -96,6 +97,7 @@ public:
         }
         if (run_size_ == run_capacity)
             return false;
+        assert(run_size_ < run_capacity);  // a full run was refused just above
         run_[run_size_++] = e;
         return true;
     }

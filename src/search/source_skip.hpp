@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -118,6 +119,9 @@ struct source_set {
         for (uint8_t i = 0; i < twos; i++)
             if (!p.one_byte && first[i] == p.first && second[i] == p.second)
                 return;
+        // Each prefix is added once, and most_prefixes counts the distinct
+        // prefixes of any folded codepoint with its own.
+        assert(ones + twos < capacity);
         if (p.one_byte)
             one[ones++] = p.first;
         else

@@ -5,6 +5,8 @@
 // and nothing registered may outlive the code it points to.
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
+#include <string>
 
 #include "collations.hpp"
 #include "handlers.hpp"
@@ -88,10 +90,13 @@ int apply(sqlite3 *db, const registration &r, bool take_back)
     return sqlite3_create_collation(db, r.name, r.encoding, nullptr, take_back ? nullptr : r.collation);
 }
 
+// SQLite's own functions that rows replace.
+constexpr const char *host_functions[] = {"like", "upper", "lower"};
+
 // Which of SQLite's own functions the row replaces, or null.
 const char *replaced_host_function(const registration &r)
 {
-    for (const char *name : {"like", "upper", "lower"})
+    for (const char *name : host_functions)
         if (r.function != nullptr && std::strcmp(r.name, name) == 0)
             return name;
     return nullptr;
@@ -114,19 +119,32 @@ void report(char **errmsg, const char *message)
         *errmsg = sqlite3_mprintf("%s", message);
 }
 
+// The bytes of the phrase that names all of SQLite's functions that rows
+// replace: each name with "()", the longest separator between any two,
+// and the terminator.
+constexpr size_t longest_phrase()
+{
+    size_t n = 1;
+    for (const char *name : host_functions)
+        n += std::char_traits<char>::length(name) + std::char_traits<char>::length("()") +
+             std::char_traits<char>::length(" and ");
+    return n;
+}
+
 // The names of SQLite's functions that the undone rows had replaced, in
 // the table's order: "like(), upper() and lower()" at the most.
 struct hidden_names {
-    const char *names[3] = {};
+    const char *names[std::size(host_functions)] = {};
     int count = 0;
     char text[48] = "";
+    static_assert(sizeof text >= longest_phrase());
 
     void add(const char *name)
     {
         for (int i = 0; i < count; i++)
             if (std::strcmp(names[i], name) == 0)
                 return;
-        if (count < 3)
+        if (count < int(std::size(names)))
             names[count++] = name;
     }
     const char *phrase()

@@ -14,6 +14,7 @@
 // more than its mapping). A long one is measured first and given exactly
 // its room, so that the result of a text of hundreds of megabytes takes no
 // more than its own length.
+#include <cassert>
 #include <cstring>
 #include <type_traits>
 
@@ -114,7 +115,10 @@ void transform(sqlite3_context *ctx, const uint8_t *text, size_t text_bytes)
     constexpr size_t overhead = Enc::mark_bytes + Enc::terminator + scratch;
     if (text_bytes <= (stack_bytes - overhead) / growth<Enc>) {
         // The host's result routine holds the copy to the length limit.
+        // Every byte of text takes at most growth bytes of result, the
+        // condition above leaves room for those and for the overhead.
         uint8_t buffer[stack_bytes];
+        assert(text_bytes * growth<Enc> + overhead <= sizeof buffer);
         map_result<Enc, Mapping>(ctx, text, text_bytes, buffer, SQLITE_TRANSIENT);
         return;
     }
