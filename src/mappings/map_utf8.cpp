@@ -57,6 +57,7 @@ static_assert(never_deletes<ky::upper_mapping>() && never_deletes<ky::lower_mapp
 // block_scratch characters.
 constexpr size_t long_text = 4 * ky::ascii_block;
 
+#if defined(__SSE2__)
 // The bits set in x (below 1 << 16), in a few steps: the baseline's
 // __builtin_popcount is a call.
 inline size_t popcount16(uint32_t x)
@@ -66,6 +67,7 @@ inline size_t popcount16(uint32_t x)
     x = (x + (x >> 4)) & 0x0F0F;
     return (x + (x >> 8)) & 0x1F;
 }
+#endif
 
 // Where the last block_scratch characters of the text begin, at least (or
 // its start): every byte that is not a continuation byte begins one.

@@ -267,9 +267,23 @@ struct record {
     int kind;
     std::vector<uint16_t> canonical, compatibility;  // UTF-16 units; compatibility empty: as canonical
     auto shape() const { return std::make_tuple(kind, canonical.size(), compatibility.size()); }
+    // Unit by unit: the standard comparison of the vectors becomes a memcmp
+    // on big-endian targets, whose bound GCC 12 cannot follow there and
+    // warns of (a false -Wstringop-overread).
+    static int compare(const std::vector<uint16_t> &a, const std::vector<uint16_t> &b)
+    {
+        for (size_t i = 0; i < a.size() && i < b.size(); i++)
+            if (a[i] != b[i])
+                return a[i] < b[i] ? -1 : 1;
+        return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+    }
     bool operator<(const record &o) const
     {
-        return std::tie(kind, canonical, compatibility) < std::tie(o.kind, o.canonical, o.compatibility);
+        if (kind != o.kind)
+            return kind < o.kind;
+        if (const int c = compare(canonical, o.canonical); c != 0)
+            return c < 0;
+        return compare(compatibility, o.compatibility) < 0;
     }
 };
 
