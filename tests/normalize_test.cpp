@@ -488,6 +488,9 @@ TEST(Normalize, EveryCodepointAtTheEdgesOfWideBlocks)
 
 // ---- Short texts, told in one block of 32 bytes ---------------------------
 
+// The one-block test exists where the blocks of 32 bytes do (x86).
+#if defined(KY_X86)
+
 // The codepoints at the edges of what the one-block test tells by a lead
 // and its second byte: for every lead and every second byte that may follow
 // it, the first and the last codepoint the two begin; and the edges of
@@ -587,6 +590,7 @@ TEST(Normalize, ShortRandomTextsAgreeWithTheNarrowPassAndTheModel)
         }
     }
 }
+#endif
 
 // ---- Runs of non-starters longer than the normalizer holds ---------------
 
