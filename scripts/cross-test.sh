@@ -111,6 +111,8 @@ ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=$?
 # The GoogleTest cases each program ran, and why each skipped test was skipped.
 awk '/^\[==========\] .* tests? from .* ran\./ { cases += $2 }
      /^[0-9]+\/[0-9]+ Test: / { name = $3 }
+     /: Skipped$/ { getline reason }
+     /^\[  SKIPPED \] [A-Za-z_0-9]+\.[A-Za-z_0-9]+ \(/ { skipped++; print "SKIPPED " $4 ": " reason }
      /^SKIPPED: / { sub(/^SKIPPED: /, ""); print "SKIPPED " name ": " $0 }
-     END { print "GoogleTest cases run: " cases }' "$build/Testing/Temporary/LastTest.log"
+     END { print "GoogleTest cases run: " cases ", of which skipped: " skipped + 0 }' "$build/Testing/Temporary/LastTest.log"
 exit $status
