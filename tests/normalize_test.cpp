@@ -353,7 +353,7 @@ struct wide_blocks_set {
 
 #define SKIP_WITHOUT_AVX2()                                                                                     \
     if (!ky::cpu_has_avx2()) {                                                                                  \
-        GTEST_SKIP() << "the processor has no AVX2: the blocks of 32 bytes are never taken";                    \
+        GTEST_SKIP() << "no AVX2 here (this processor, or this build): the blocks of 32 bytes are never taken"; \
     }                                                                                                           \
     static_assert(true)
 
