@@ -23,7 +23,19 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#if defined(KY_BUILDING_LIBRARY) && defined(__GNUC__)
+/* The export macro. On Windows the DLL exports and its users import (the
+ * tables are data, which a Windows program reaches only through an import);
+ * define KY_STATIC when linking a static build instead. Elsewhere the
+ * library's symbols are hidden but these. */
+#if defined(KY_STATIC)
+#define KY_API
+#elif defined(_WIN32) || defined(__CYGWIN__)
+#if defined(KY_BUILDING_LIBRARY)
+#define KY_API __declspec(dllexport)
+#else
+#define KY_API __declspec(dllimport)
+#endif
+#elif defined(KY_BUILDING_LIBRARY) && defined(__GNUC__)
 #define KY_API __attribute__((visibility("default")))
 #else
 #define KY_API

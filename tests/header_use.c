@@ -18,8 +18,13 @@ int main(void)
     for (i = 0; i < 2; i++)
         if (readers[i](texts[i], &cp) != texts[i] + 4 || cp != 0x1F600)
             return 3;
-    if (ky_utf16he_read(le, &cp) != le + 4)
-        return 4;
+    {
+        /* The host's order: the one of the two the host reads a 1 from. */
+        const uint16_t one = 1;
+        const uint8_t *he = *(const uint8_t *)&one == 1 ? le : be;
+        if (ky_utf16he_read(he, &cp) != he + 4 || cp != 0x1F600)
+            return 4;
+    }
     if (ky_utf8_validread(utf8, sizeof utf8) != 1)
         return 5;
     /* The direct interface from C: a measured, then bounded, output. */

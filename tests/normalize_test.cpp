@@ -353,7 +353,7 @@ struct wide_blocks_set {
 
 #define SKIP_WITHOUT_AVX2()                                                                                     \
     if (!ky::cpu_has_avx2()) {                                                                                  \
-        GTEST_SKIP() << "the processor has no AVX2: the blocks of 32 bytes are never taken";                    \
+        GTEST_SKIP() << "no AVX2 here (this processor, or this build): the blocks of 32 bytes are never taken"; \
     }                                                                                                           \
     static_assert(true)
 
@@ -488,6 +488,9 @@ TEST(Normalize, EveryCodepointAtTheEdgesOfWideBlocks)
 
 // ---- Short texts, told in one block of 32 bytes ---------------------------
 
+// The one-block test exists where the blocks of 32 bytes do (x86).
+#if defined(KY_X86)
+
 // The codepoints at the edges of what the one-block test tells by a lead
 // and its second byte: for every lead and every second byte that may follow
 // it, the first and the last codepoint the two begin; and the edges of
@@ -587,6 +590,7 @@ TEST(Normalize, ShortRandomTextsAgreeWithTheNarrowPassAndTheModel)
         }
     }
 }
+#endif
 
 // ---- Runs of non-starters longer than the normalizer holds ---------------
 

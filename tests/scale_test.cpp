@@ -4,7 +4,9 @@
 // only results.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -16,11 +18,16 @@ namespace {
 
 constexpr size_t target_bytes = 100u << 20;
 
+// Printed only; -1 where the system has no getrusage (Windows).
 long peak_rss_mb()
 {
+#if defined(_WIN32)
+    return -1;
+#else
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss / 1024;
+#endif
 }
 
 const std::string &big_text()

@@ -6,6 +6,8 @@
 // types, the same bytes, the same errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <random>
 
 #include "sqlite_util.hpp"
@@ -85,6 +87,17 @@ private:
 
 }  // namespace
 
+// SQLite 3.40 (Debian 12's), like the library, lets a BLOB pattern that
+// holds a 0 byte pass the pattern length limit that its bytes exceed; later
+// versions (the Windows tests build 3.53) refuse it.
+static bool newer_sqlite_refuses(const kytest::outcome &stock, const std::vector<value> &params)
+{
+    return sqlite3_libversion_number() > 3040001 && stock.error == "LIKE or GLOB pattern too complex" &&
+           std::any_of(params.begin(), params.end(), [](const value &v) {
+               return v.type == SQLITE_BLOB && v.bytes.find('\0') != std::string::npos;
+           });
+}
+
 TEST(SqliteDifferential, AnswersAsStockSqliteOnAsciiNumbersNullsAndBlobs)
 {
     const char *const queries[] = {
@@ -106,15 +119,19 @@ TEST(SqliteDifferential, AnswersAsStockSqliteOnAsciiNumbersNullsAndBlobs)
             const std::vector<value> params = {make.any(8), make.any(6), make.escape()};
             for (const char *sql : queries) {
                 const kytest::outcome want = kytest::run(stock.handle(), sql, params);
+                if (newer_sqlite_refuses(want, params))
+                    continue;
                 ASSERT_EQ(kytest::run(ours.handle(), sql, params), want)
                     << encoding << " case " << n << ": " << sql << " with " << params[0] << ", " << params[1] << ", "
                     << params[2];
                 compared++;
             }
             // The ky_ names are the same functions.
-            ASSERT_EQ(kytest::run(ours.handle(), "SELECT ky_like(?2, ?1, ?3)", params),
-                      kytest::run(stock.handle(), "SELECT like(?2, ?1, ?3)", params))
-                << encoding << " case " << n;
+            const kytest::outcome like3 = kytest::run(stock.handle(), "SELECT like(?2, ?1, ?3)", params);
+            if (!newer_sqlite_refuses(like3, params)) {
+                ASSERT_EQ(kytest::run(ours.handle(), "SELECT ky_like(?2, ?1, ?3)", params), like3)
+                    << encoding << " case " << n;
+            }
             ASSERT_EQ(kytest::run(ours.handle(), "SELECT ky_upper(?1) || ky_lower(?2)", params),
                       kytest::run(stock.handle(), "SELECT upper(?1) || lower(?2)", params))
                 << encoding << " case " << n;

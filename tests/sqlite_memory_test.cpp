@@ -166,6 +166,10 @@ TEST_F(SqliteMemory, FailedLoadsLeaveNothingBehind)
                 if (message.find("kytext") != std::string::npos) {
                     ours++;
                     EXPECT_NE(message.find("registering"), std::string::npos) << message;
+                } else if (message.rfind("Module not found.", 0) == 0) {
+                    // SQLite for Windows reports a failed allocation before
+                    // it opens the DLL (the name made wide) as this.
+                    EXPECT_EQ(rc, SQLITE_ERROR) << "allocation " << n << ": " << message;
                 } else {
                     EXPECT_EQ(rc, SQLITE_NOMEM) << "allocation " << n << ": " << message;
                 }

@@ -89,18 +89,24 @@ inline unsigned ascii_prefix8(uint64_t w)
     return unsigned(host_big_endian ? __builtin_clzll(high) : __builtin_ctzll(high)) / 8;
 }
 
-// The shift on the eight bytes of w, each ASCII: no byte's sum reaches the
-// next, as the bytes moved stay ASCII.
+// The shift on the eight bytes of w; bytes that are not ASCII come out as
+// they are, and so do the bytes beside them: every sum stays within its
+// byte, so the result holds whatever the byte order (a carry out of a
+// byte would reach the byte after it in memory on a little-endian host,
+// the byte before it on a big-endian one).
 inline uint64_t shift8(uint64_t w, ascii_shift s)
 {
     constexpr uint64_t ones = 0x0101010101010101;
     if (s.low > s.high)
         return w;
-    // Bit 7 of a byte is set where it is at least low, and where it is
-    // above high; ASCII bytes plus values below 0x80 carry nothing out.
-    const uint64_t at_least_low = (w + (0x80 - s.low) * ones) & 0x80 * ones;
-    const uint64_t above_high = (w + (0x7F - s.high) * ones) & 0x80 * ones;
-    const uint64_t in = (at_least_low & ~above_high) >> 7;
+    // On the low seven bits of each byte, bit 7 of the sum is set where the
+    // byte is at least low, and where it is above high: 0x7F plus at most
+    // 0x80 carries nothing out. Bytes with bit 7 set are left out after.
+    const uint64_t low7 = w & 0x7F * ones;
+    const uint64_t at_least_low = (low7 + (0x80 - s.low) * ones) & 0x80 * ones;
+    const uint64_t above_high = (low7 + (0x7F - s.high) * ones) & 0x80 * ones;
+    const uint64_t in = (at_least_low & ~above_high & ~w) >> 7;
+    // The bytes moved stay ASCII, so neither sum nor difference leaves its byte.
     return s.delta < 0x80 ? w + in * s.delta : w - in * uint8_t(0x100 - s.delta);
 }
 

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
-#if defined(__x86_64__) || defined(__i386__)
+// Not with GCC for Windows: it cannot align the stack to the 32 bytes that
+// spilled AVX registers need there (its bug 54412), so that build keeps the
+// SSE2 paths.
+#if (defined(__x86_64__) || defined(__i386__)) && !(defined(_WIN32) && defined(__GNUC__) && !defined(__clang__))
 #include <cpuid.h>
 #include <immintrin.h>
 #define KY_X86 1
@@ -35,8 +38,10 @@ inline bool cpu_has_avx2()
 #endif
 }
 
-// Asked once, when the library is loaded.
-inline const bool cpu_avx2 = cpu_has_avx2();
+// Asked once, when the library is loaded (in cpu_features.cpp: an inline
+// variable would be initialized under a guard, which some compilers take
+// from the C++ runtime, a dependency the library must not have).
+extern const bool cpu_avx2;
 
 #if defined(KY_X86)
 // The 16 bytes at t in both halves of a register: a table for the byte

@@ -14,6 +14,9 @@
 #include "valid.hpp"
 #include "kytext.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #if defined(KY_X86)
 #include <immintrin.h>
 #endif

@@ -18,6 +18,8 @@
 #include "mappings/normalize_segment.hpp"
 #include "mappings/normalize_skip.hpp"
 
+bool ky::normalization::wide_blocks = ky::cpu_has_avx2();
+
 namespace {
 
 using namespace ky::normalization;

@@ -35,10 +35,15 @@ constexpr std::array<uint64_t, 32> kept_below_0800 = [] {
     return bits;
 }();
 
+#if defined(KY_X86)
 static_assert(table_bytes + 4 * (sizeof kept_below_0800<form::nfc> + wide_table_bytes) + sizeof lead_high_and_quarter +
                       sizeof wide_constants <
                   40 * 1024,
               "the normalization tables, with what is made from them, stay under 40 KB");
+#else
+static_assert(table_bytes + 4 * sizeof kept_below_0800<form::nfc> < 40 * 1024,
+              "the normalization tables, with what is made from them, stay under 40 KB");
+#endif
 
 // Whether the two-byte sequence b0 b1 (well-formed) is a starter the form
 // keeps.

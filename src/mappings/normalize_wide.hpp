@@ -33,8 +33,9 @@
 namespace ky::normalization {
 
 // Whether the quick check takes blocks of 32 bytes: where the processor
-// has AVX2. Tests turn it off to compare the two passes' results.
-inline bool wide_blocks = ky::cpu_has_avx2();
+// has AVX2. Tests turn it off to compare the two passes' results. Defined
+// in normalize.cpp, initialized without a guard (see cpu_avx2).
+extern bool wide_blocks;
 
 // ---- What the tables say of the codepoints after a lead and its second byte
 

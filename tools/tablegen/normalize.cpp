@@ -263,13 +263,35 @@ model read_model(const std::string &dir, const std::string &version, const unico
 
 enum kind { compatibility_only, canonical_unlike_compatibility, canonical_composing, canonical_excluded };
 
+// Vectors of units compared unit by unit, never with the standard
+// comparison: on big-endian targets GCC 12's library turns that into a
+// memcmp of the wrong length (as its -Wstringop-overread there says), and
+// maps keyed by such vectors then find the wrong blocks.
+int compare_units(const std::vector<uint16_t> &a, const std::vector<uint16_t> &b)
+{
+    for (size_t i = 0; i < a.size() && i < b.size(); i++)
+        if (a[i] != b[i])
+            return a[i] < b[i] ? -1 : 1;
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+struct units_less {
+    bool operator()(const std::vector<uint16_t> &a, const std::vector<uint16_t> &b) const
+    {
+        return compare_units(a, b) < 0;
+    }
+};
+
 struct record {
     int kind;
     std::vector<uint16_t> canonical, compatibility;  // UTF-16 units; compatibility empty: as canonical
     auto shape() const { return std::make_tuple(kind, canonical.size(), compatibility.size()); }
     bool operator<(const record &o) const
     {
-        return std::tie(kind, canonical, compatibility) < std::tie(o.kind, o.canonical, o.compatibility);
+        if (kind != o.kind)
+            return kind < o.kind;
+        if (const int c = compare_units(canonical, o.canonical); c != 0)
+            return c < 0;
+        return compare_units(compatibility, o.compatibility) < 0;
     }
 };
 
@@ -403,7 +425,7 @@ struct trie {
 std::vector<uint32_t> place_blocks(const std::vector<uint16_t> &values, uint32_t limit, unsigned shift, trie &t)
 {
     const size_t size = size_t(1) << shift;
-    std::map<std::vector<uint16_t>, uint32_t> placed;
+    std::map<std::vector<uint16_t>, uint32_t, units_less> placed;
     std::vector<uint32_t> offsets;
     for (uint32_t first = 0; first < limit; first += uint32_t(size)) {
         std::vector<uint16_t> block(values.begin() + first, values.begin() + first + size);
@@ -439,7 +461,7 @@ trie build_trie(const std::vector<uint16_t> &values, unsigned block_shift, unsig
     t.limit = (last + unit - 1) / unit * unit;
     std::vector<uint32_t> blocks = place_blocks(values, t.limit, block_shift, t);
     const size_t per_chunk = size_t(1) << (stage1_shift - block_shift);
-    std::map<std::vector<uint16_t>, uint8_t> chunks;
+    std::map<std::vector<uint16_t>, uint8_t, units_less> chunks;
     for (size_t i = 0; i < blocks.size(); i += per_chunk) {
         std::vector<uint16_t> chunk(blocks.begin() + i, blocks.begin() + i + per_chunk);
         auto it = chunks.find(chunk);
