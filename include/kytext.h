@@ -415,7 +415,7 @@ KY_API int sqlite3_kysqlite_init(struct sqlite3 *db, char **errmsg, const struct
 /* The library's version, and the Unicode version of its compiled-in data.
  * The build reads them from here: this is their one definition. */
 #define KYTEXT_VERSION_MAJOR 0
-#define KYTEXT_VERSION_MINOR 2
+#define KYTEXT_VERSION_MINOR 3
 #define KYTEXT_VERSION_PATCH 0
 #define KYTEXT_UNICODE_VERSION "12.0.0"
 
