@@ -28,9 +28,11 @@ in_sdist = os.path.isfile(os.path.join(here, "native", "CMakeLists.txt"))
 source = os.path.join(here, "native") if in_sdist else os.path.dirname(here)
 
 # What the library's build reads, relative to the repository's root; the
-# tests, benchmarks and packaging folders are left out of the sdist.
+# tests (but for the list of exported symbols, which the link reads),
+# benchmarks and packaging folders are left out of the sdist.
 native_paths = ["CMakeLists.txt", "cmake", "include", "src", "tools/tablegen", "examples", "third_party",
-                "scripts/unicode-12.0.0.sha256", "LICENSE", "NOTICE", "LICENSES", "CHANGELOG.md"]
+                "scripts/unicode-12.0.0.sha256", "tests/public_symbols.txt", "LICENSE", "NOTICE", "LICENSES",
+                "CHANGELOG.md"]
 
 
 def project_version():
