@@ -18,6 +18,10 @@ bash "$source/npm/build.sh" x86_64 aarch64
 tarball=$(cd "$source/npm" && npm pack --silent --pack-destination "$work")
 echo "packed: $tarball ($(tar -tzf "$work/$tarball" | tr '\n' ' '))"
 cd "$work/project"
+# better-sqlite3 builds its addon with node-gyp where no prebuilt one can be
+# fetched: with the installed Node.js's headers rather than downloaded ones.
+node_prefix=$(dirname "$(dirname "$(command -v node)")")
+[ ! -f "$node_prefix/include/node/node.h" ] || export npm_config_nodedir=$node_prefix
 quiet npm init -y
 # better-sqlite3 13 needs Node.js 22; on 20 it crashes.
 quiet npm install --no-audit --no-fund better-sqlite3@12 libsql "$work/$tarball"
