@@ -34,7 +34,8 @@ for machine in "${machines[@]}"; do
     fi
   fi
   build=$root/build-npm-$machine
-  log=$build.log
+  mkdir -p "$build"
+  log=$build/npm-build.log
   { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKYTEXT_TESTS=OFF -DKYTEXT_FUZZ=OFF "${args[@]}" &&
     cmake --build "$build" --target kysqlite3; } >"$log" 2>&1 || { tail -n 60 "$log"; echo "the $machine build failed"; exit 1; }
   mkdir -p "$here/lib/linux-$arch"
