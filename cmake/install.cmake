@@ -17,9 +17,22 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/kytextConfigVersion
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kytextConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/kytextConfigVersion.cmake
   DESTINATION ${kytext_cmake_dir})
 
-# Relocatable: the prefix is found from where the .pc file lies.
-file(RELATIVE_PATH kytext_pc_to_prefix "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
-string(REGEX REPLACE "/$" "" kytext_pc_to_prefix "${kytext_pc_to_prefix}")
-configure_file(cmake/kytext.pc.in ${CMAKE_CURRENT_BINARY_DIR}/kytext.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kytext.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-include(cmake/package.cmake)
+# The .pc names its folders literally, as the prefix is when installing
+# (cmake --install --prefix may name another than the configured one), so
+# that pkg-config prints /usr/include, and a copy of the .pc elsewhere still
+# points at the library it was installed with.
+set(kytext_libdir @kytext_libdir@)
+set(kytext_includedir @kytext_includedir@)
+configure_file(cmake/kytext.pc.in ${CMAKE_CURRENT_BINARY_DIR}/kytext.pc.in @ONLY)
+install(CODE "
+  set(kytext_libdir \"${CMAKE_INSTALL_LIBDIR}\")
+  set(kytext_includedir \"${CMAKE_INSTALL_INCLUDEDIR}\")
+  foreach(dir kytext_libdir kytext_includedir)
+    if(NOT IS_ABSOLUTE \"\${\${dir}}\")
+      set(\${dir} \"\${CMAKE_INSTALL_PREFIX}/\${\${dir}}\")
+    endif()
+  endforeach()
+  configure_file(\"${CMAKE_CURRENT_BINARY_DIR}/kytext.pc.in\" \"${CMAKE_CURRENT_BINARY_DIR}/kytext.pc\" @ONLY)
+  file(INSTALL DESTINATION \"\${kytext_libdir}/pkgconfig\" TYPE FILE
+    FILES \"${CMAKE_CURRENT_BINARY_DIR}/kytext.pc\")
+")

@@ -4,11 +4,13 @@
 # side on the same rows, in one sqlite3 shell: examples/demo.sql computes
 # every "stock" column before `.load libkysqlite3` and every "kytext"
 # column after it, on the same connection; scripts/table.py draws the
-# results so that their columns line up on a terminal.
+# results so that their columns line up on a terminal. It builds in
+# build-main/ (or KYTEXT_BUILD_DIR), apart from the README's build/, so
+# that its warnings-as-errors stay out of the user's own configuration.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-build="${KYTEXT_BUILD_DIR:-build}"
+build="${KYTEXT_BUILD_DIR:-build-main}"
 mkdir -p "$build"
 log="$build/main-build.log"
 echo "building libkysqlite3 in $build/ (log: $log)"

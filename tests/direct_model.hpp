@@ -41,12 +41,17 @@ inline bool utf8_encodes(const uint8_t *b, size_t k, uint32_t *cp)
 // Whether the j bytes at b begin some well-formed sequence longer than j.
 inline bool utf8_prefix_of_some(const uint8_t *b, size_t j)
 {
+    if (j >= 4)
+        return false;  // no sequence is longer than 4 bytes
     for (size_t k = j + 1; k <= 4; k++)
         for (uint32_t second = 0x80; second <= 0xBF; second++) {
-            uint8_t t[4];
+            // The given bytes, then continuation bytes: the second byte
+            // tried over its range, the rest as 0x80 (only the second byte
+            // narrows which leads may follow).
+            uint8_t t[4] = {0x80, 0x80, 0x80, 0x80};
             std::memcpy(t, b, j);
-            for (size_t i = j; i < k; i++)
-                t[i] = i == 1 ? uint8_t(second) : 0x80;
+            if (j < 2)
+                t[1] = uint8_t(second);
             uint32_t cp;
             if (utf8_encodes(t, k, &cp))
                 return true;

@@ -10,6 +10,11 @@
     python3 tests/readme_test.py python PYTHON README.md
         every ```python block run by PYTHON; each print(...) followed by
         "# TEXT" must print TEXT
+    python3 tests/readme_test.py shell README.md OUT_DIR
+        every ```sh block written to OUT_DIR as NN-LLLL.sh (NN its place,
+        LLLL its first line), for tests/readme_shell_test.sh to run in
+        order; a block right after the line "<!-- readme-shell: skip
+        REASON -->" is left out, and the reason printed
 """
 import os
 import re
@@ -112,6 +117,25 @@ def check_python(python, readme):
     print(f"ok: {len(found)} python blocks")
 
 
+def write_shell(readme, out):
+    found = blocks(readme, "sh")
+    if not found:
+        fail("no ```sh block")
+    with open(readme, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    os.makedirs(out, exist_ok=True)
+    written = 0
+    for place, (start, block) in enumerate(found, 1):
+        marker = re.match(r"^<!-- readme-shell: skip (.*) -->$", lines[start - 3]) if start >= 3 else None
+        if marker:
+            print(f"SKIPPED: the sh block at line {start}: {marker.group(1)}")
+            continue
+        with open(os.path.join(out, f"{place:02d}-{start:04d}.sh"), "w", encoding="utf-8") as f:
+            f.write("\n".join(block) + "\n")
+        written += 1
+    print(f"{written} sh blocks written to {out}")
+
+
 if __name__ == "__main__":
     mode, args = sys.argv[1], sys.argv[2:]
-    {"sql": check_sql, "demo": check_demo, "python": check_python}[mode](*args)
+    {"sql": check_sql, "demo": check_demo, "python": check_python, "shell": write_shell}[mode](*args)

@@ -7,8 +7,8 @@
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
 work=$(realpath -m "${1:-$source/build-system-install}")
-if ls /usr/local/lib/libkysqlite3.* >/dev/null 2>&1 || dpkg-query -W -f='${Status}' kytext 2>/dev/null | grep -q "install ok installed"; then
-  echo "kytext is installed already (/usr/local/lib or the kytext package): remove it first"
+if ls /usr/local/lib/libkysqlite3.* >/dev/null 2>&1 || dpkg-query -W -f='${Status}' libkysqlite3-0 2>/dev/null | grep -q "install ok installed"; then
+  echo "kytext is installed already (/usr/local/lib or the libkysqlite3-0 package): remove it first"
   exit 1
 fi
 rm -rf "$work"

@@ -2,6 +2,9 @@
 //   allkeys-12.0.0.txt
 //   UnicodeData.txt of Unicode 12.0.0
 // Do not edit: regenerate with the generator (see README.md).
+// SPDX-License-Identifier: Unicode-3.0
+// Made from the Unicode data, Copyright (c) 1991-2019 Unicode, Inc., under the Unicode License v3:
+// see NOTICE and LICENSES/Unicode-3.0.txt.
 //
 // Collation weights: DUCET entries numbered by their collation element arrays.
 // 12238 keys, largest salt 4560

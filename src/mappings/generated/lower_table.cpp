@@ -2,6 +2,9 @@
 //   SpecialCasing-12.0.0.txt
 //   UnicodeData.txt of Unicode 12.0.0
 // Do not edit: regenerate with the generator (see README.md).
+// SPDX-License-Identifier: Unicode-3.0
+// Made from the Unicode data, Copyright (c) 1991-2019 Unicode, Inc., under the Unicode License v3:
+// see NOTICE and LICENSES/Unicode-3.0.txt.
 //
 // Full lowercase mappings of the Basic Multilingual Plane.
 // 1165 keys (1164 replacements of one codepoint, 1 of two, 0 of three), largest salt 144, pool 4146 bytes

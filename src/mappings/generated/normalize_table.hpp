@@ -3,6 +3,9 @@
 //   CompositionExclusions-12.0.0.txt
 //   DerivedNormalizationProps-12.0.0.txt
 // Do not edit: regenerate with the generator (see README.md).
+// SPDX-License-Identifier: Unicode-3.0
+// Made from the Unicode data, Copyright (c) 1991-2019 Unicode, Inc., under the Unicode License v3:
+// see NOTICE and LICENSES/Unicode-3.0.txt.
 //
 // Normalization: combining classes, full decompositions, primary composites and quick-check classes of NFC, NFD, NFKC and NFKD.
 // trie 19809 bytes (stage 1 1525, stage 2 5088, leaves 13196), decompositions 13886 bytes (3707 in 23 groups), composition 3951 bytes (940 pairs), total 37646 bytes

@@ -3,6 +3,9 @@
 //   UnicodeData.txt of Unicode 12.0.0
 //   CaseFolding-12.0.0.txt
 // Do not edit: regenerate with the generator (see README.md).
+// SPDX-License-Identifier: Unicode-3.0
+// Made from the Unicode data, Copyright (c) 1991-2019 Unicode, Inc., under the Unicode License v3:
+// see NOTICE and LICENSES/Unicode-3.0.txt.
 //
 // Upper case, lower case and case folding above the Basic Multilingual Plane, keys ascending.
 // upper 225 keys, pool 1126 bytes; lower 225 keys, pool 1126 bytes; fold 225 keys, pool 1126 bytes

@@ -2,6 +2,9 @@
 //   SpecialCasing-12.0.0.txt
 //   UnicodeData.txt of Unicode 12.0.0
 // Do not edit: regenerate with the generator (see README.md).
+// SPDX-License-Identifier: Unicode-3.0
+// Made from the Unicode data, Copyright (c) 1991-2019 Unicode, Inc., under the Unicode License v3:
+// see NOTICE and LICENSES/Unicode-3.0.txt.
 //
 // Full uppercase mappings of the Basic Multilingual Plane.
 // 1257 keys (1155 replacements of one codepoint, 86 of two, 16 of three), largest salt 175, pool 4673 bytes
