@@ -289,7 +289,12 @@ void sql_area(record &r, const char *encoding, const std::vector<bytes> &texts)
     for (size_t i = 0; i < good.size(); i++) {
         const bytes &t = good[i], &next = good[(i + 1) % good.size()];
         const bytes piece = t.substr(t.size() / 3, 3);
-        for (const bytes &pattern : {"%" + piece + "%", piece + "%", "_" + t.substr(1, 4) + "%", bytes("%s_s%")})
+        // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) of
+        // a literal put before a temporary string.
+        bytes around = "%", blank = "_";
+        around.append(piece).append("%");
+        blank.append(t.substr(1, 4)).append("%");
+        for (const bytes &pattern : {around, piece + "%", blank, bytes("%s_s%")})
             query(r, db, "SELECT (?1 LIKE ?2) || like(?2, ?1) || ky_like(?2, ?1) || like(?2, ?1, '!')", {t, pattern});
         query(r, db,
               "SELECT (?1 = ?2 COLLATE VE1200) || (?1 < ?2 COLLATE VE1200) || (?1 = ?2 COLLATE VE1200_NOCASE) || "
