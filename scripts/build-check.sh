@@ -12,7 +12,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 name=${1:?usage: build-check.sh gcc|clang|TOOLCHAIN}
 build=${KYTEXT_BUILD_DIR:-build-check-$name}
-args=(-DKYTEXT_TESTS=OFF -DKYTEXT_WERROR=ON -DKYTEXT_FUZZ=OFF)
+# The default build's optimization, without debug information (faster).
+args=(-DKYTEXT_TESTS=OFF -DKYTEXT_WERROR=ON -DKYTEXT_FUZZ=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG")
 case $name in
   gcc) args+=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++) ;;
   clang) args+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;

@@ -100,7 +100,11 @@ if [ ! -f "$gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
   cmake --build "$gtest/build" --target install >/dev/null
 fi
 
+# Optimized as the default build, without debug information, which would
+# double the time of these builds (CI runs three beside its own steps).
 cmake -S . -B "$build" -G Ninja --toolchain "$toolchain" -DKYTEXT_WERROR=ON -DKYTEXT_FUZZ=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
   -DGTest_DIR="$gtest/install/lib/cmake/GTest" "${sqlite_args[@]}"
 cmake --build "$build"
 # The tests' files in the build's own folder, apart from other runs'.
