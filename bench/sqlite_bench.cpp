@@ -474,28 +474,27 @@ const std::string &long_literal()
     return p;
 }
 
+// A pattern: before, n times unit, then after.
+std::string repeated(const char *before, const char *unit, int n, const char *after)
+{
+    std::string s = before;
+    for (int i = 0; i < n; i++)
+        s += unit;
+    return s + after;
+}
+
 // 2,000 literals, each after its own '%', and a last one that the text
 // nearly ends with at every place, so that no skip passes over it.
 const std::string &many_percents()
 {
-    static const std::string p = [] {
-        std::string s;
-        for (int i = 0; i < 2000; i++)
-            s += "%a";
-        return s + "%aab";
-    }();
+    static const std::string p = repeated("", "%a", 2000, "%aab");
     return p;
 }
 
 // One segment of 1,025 codepoints, half of them '_'.
 const std::string &many_underscores()
 {
-    static const std::string p = [] {
-        std::string s = "%";
-        for (int i = 0; i < 512; i++)
-            s += "a_";
-        return s + "b";
-    }();
+    static const std::string p = repeated("%", "a_", 512, "b");
     return p;
 }
 
@@ -505,12 +504,7 @@ const std::string &many_underscores()
 // at every step.
 const std::string &underscore_segment()
 {
-    static const std::string p = [] {
-        std::string s = "%";
-        for (int i = 0; i < 16000; i++)
-            s += "_a";
-        return s + "x%";
-    }();
+    static const std::string p = repeated("%", "_a", 16000, "x%");
     return p;
 }
 

@@ -129,17 +129,37 @@ bool search_literals(const segment &s, Text &text)
 // shift-and for the text's codepoint u, returning the new active count.
 // One pass down the words: each takes the top bit of the one below, and
 // keeps what u allows there ('_' anywhere, and u's own positions).
+// The words that a step may make nonzero: the active ones, and the next
+// where the top bit of the highest of them moves up into it.
+inline size_t words_to_step(const bit_tables &t, size_t active)
+{
+    return active < t.words && (active == 0 || t.state[active - 1] >> (word_bits - 1)) ? active + 1 : active;
+}
+
+// u's place among the segment's distinct literals, or t.classes where it
+// is none of them.
+inline size_t class_of(const bit_tables &t, uint32_t u)
+{
+    const uint32_t *begin = t.codepoints, *end = begin + t.classes, *k = std::lower_bound(begin, end, u);
+    return k != end && *k == u ? size_t(k - begin) : t.classes;
+}
+
+// The active words after a step over n words: up to the highest nonzero.
+inline size_t active_after(const bit_tables &t, size_t n)
+{
+    while (n > 0 && t.state[n - 1] == 0)
+        n--;
+    return n;
+}
+
 inline size_t step_bits(bit_tables &t, size_t active, uint32_t u)
 {
     word *d = t.state;
-    size_t n = active;
-    if (n < t.words && (n == 0 || d[n - 1] >> (word_bits - 1)))
-        n++;
-    const uint32_t *begin = t.codepoints, *end = begin + t.classes, *k = std::lower_bound(begin, end, u);
+    const size_t n = words_to_step(t, active), k = class_of(t, u);
     const size_t *lowest = t.blocks, *e = t.blocks;  // u's entries below n: [lowest, e)
-    if (k != end && *k == u) {
-        lowest = t.blocks + t.starts[k - begin];
-        e = std::lower_bound(lowest, static_cast<const size_t *>(t.blocks + t.starts[k - begin + 1]), n);
+    if (k < t.classes) {
+        lowest = t.blocks + t.starts[k];
+        e = std::lower_bound(lowest, static_cast<const size_t *>(t.blocks + t.starts[k + 1]), n);
     }
     auto allowed = [&](size_t b) {
         word a = t.any[b];
@@ -150,9 +170,7 @@ inline size_t step_bits(bit_tables &t, size_t active, uint32_t u)
     for (size_t b = n - 1; b > 0; b--)
         d[b] = (d[b] << 1 | d[b - 1] >> (word_bits - 1)) & allowed(b);
     d[0] = (d[0] << 1 | 1) & allowed(0);
-    while (n > 0 && d[n - 1] == 0)
-        n--;
-    return n;
+    return active_after(t, n);
 }
 
 #if defined(__GNUC__)
@@ -212,15 +230,9 @@ inline void shift_and(word *d, const word *m, size_t n)
 // step_bits where the segment has its masks.
 inline size_t step_masks(bit_tables &t, size_t active, uint32_t u)
 {
-    word *d = t.state;
-    size_t n = active;
-    if (n < t.words && (n == 0 || d[n - 1] >> (word_bits - 1)))
-        n++;
-    const uint32_t *begin = t.codepoints, *end = begin + t.classes, *k = std::lower_bound(begin, end, u);
-    shift_and(d, k != end && *k == u ? t.masks + size_t(k - begin) * t.words : t.any, n);
-    while (n > 0 && d[n - 1] == 0)
-        n--;
-    return n;
+    const size_t n = words_to_step(t, active), k = class_of(t, u);
+    shift_and(t.state, k < t.classes ? t.masks + k * t.words : t.any, n);
+    return active_after(t, n);
 }
 
 // search_literals for a segment that holds '_' too; false also once stop
