@@ -17,6 +17,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "kytext.h"
 #include "like/skip.hpp"
@@ -88,8 +89,13 @@ struct distinct_literals {
         for (size_t i = 0; i < count; i++)
             if (seen[i] == c)
                 return;
-        if (count < mask_classes)
+        // A new literal: kept while seen has room (count is below its
+        // size), and counted either way, so that a count past mask_classes
+        // says there are too many and stops the search above.
+        if (count < mask_classes) {
+            assert(count < std::size(seen));
             seen[count] = c;
+        }
         count++;
     }
 };

@@ -139,13 +139,16 @@ template <class Mapping>
     ky::plain_output<ky::utf8_encoding, ky::block_scratch> blocks{dst};
     ky::map_text<text, Mapping>(src, split, src + len, blocks);
     // The last characters by blocks too, into room of their own, then
-    // copied: at most most_last_bytes bytes, each mapped to at most
-    // utf8_growth bytes, and the blocks' scratch past them.
+    // copied: at most most_last_bytes bytes (last_characters' bound), each
+    // mapped to at most utf8_growth bytes (a stray byte's U+FFFD included),
+    // and the blocks' scratch past them.
+    static_assert(ky::utf8_growth<Mapping> >= ky::utf8_length(ky::replacement_character));
     uint8_t last[most_last_bytes * ky::utf8_growth<Mapping> + ky::block_scratch];
     assert(size_t(src + len - split) <= most_last_bytes);
     ky::plain_output<ky::utf8_encoding, ky::block_scratch> rest{last};
     ky::map_text<text, Mapping>(split, src + len, src + len, rest);
     const size_t n = size_t(rest.out - last);
+    assert(n + ky::block_scratch <= sizeof last);
     std::memcpy(blocks.out, last, n);
     blocks.out[n] = 0;
     return size_t(blocks.out + n - dst);
