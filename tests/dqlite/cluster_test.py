@@ -159,12 +159,24 @@ def check_queries(cluster, log_rows, version):
     return leader, log_rows
 
 
-def transfer(cluster, to):
-    leader = cluster.agreed_leader()
-    if leader != to:
-        with wire.Node(cluster.addresses[leader]) as n:
-            n.transfer(to)
-    return cluster.agreed_leader(among=[to])
+def transfer(cluster, to, seconds=45):
+    """Leadership moved to the node. A node just started may not have caught
+    up when first asked (the leader then keeps its place, or another node
+    wins the election), and a busy machine slows every round: the request is
+    made again until all running nodes name it."""
+    for _ in deadline_loop(seconds, f"leadership moved to node {to}"):
+        leader = cluster.agreed_leader(seconds=20)
+        if leader == to:
+            return to
+        try:
+            with wire.Node(cluster.addresses[leader], timeout=5) as n:
+                n.transfer(to)
+        except (OSError, wire.Failure):
+            pass  # leadership moved meanwhile, or the target is not ready yet
+        try:
+            return cluster.agreed_leader(among=[to], seconds=5)
+        except AssertionError:
+            continue
 
 
 def run(host, workdir, version):
